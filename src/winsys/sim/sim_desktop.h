@@ -1,0 +1,123 @@
+// The simulated desktop: an in-memory screen with foreign windows, our own
+// top-levels with their real pixels, a cursor, key states and a virtual clock.
+// Tests build one, run the program on it through a Session (session.h), drive
+// a timeline and check what happened to the windows.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winsys/desktop.h"
+
+namespace winsys::sim {
+
+// Frame of every simulated top-level, foreign or ours: a border on all sides and
+// a caption band (the title bar) at the top, inside the outer rectangle.
+constexpr int kBorder = 3;
+constexpr int kCaption = 18;
+
+class SimDesktop : public Desktop {
+public:
+    explicit SimDesktop(int width = 640, int height = 480);
+    ~SimDesktop() override;
+
+    // --- Building the desktop (test side) --------------------------------------
+    // A foreign top-level with its outer rectangle in screen coordinates; placed on
+    // top of the stacking order (of the topmost band when `topmost`). Visible, normal.
+    NativeId add_window(const std::string& title, Rect outer, bool topmost = false);
+    // A child window of `parent`; `rect` is relative to the parent's client area.
+    NativeId add_child(NativeId parent, const std::string& title, Rect rect);
+    void destroy_window(NativeId w);  // with its children
+    void set_title(NativeId w, const std::string& title);
+    void set_placement(NativeId w, Placement p);
+    // Makes `w` vanish once it has been named in `calls` more desktop calls (a
+    // window that goes away between two calls of one step).
+    void vanish_after(NativeId w, int calls);
+
+    // --- Input (test side) -------------------------------------------------------
+    void set_cursor(Point p);
+    void press(Key k);    // held until released: F7, CTRL, SHIFT
+    void release(Key k);
+    // Moves the cursor there and clicks the left button; over one of our windows'
+    // client areas it activates that window and queues the button events.
+    void click(Point screen);
+    void mouse_down(Point screen);
+    void mouse_up(Point screen);
+    void double_click(Point screen);
+    // Queues a key press and release for the active window of ours (if any).
+    void type(VKey key, unsigned modifiers = 0);
+    // What a window manager sends when the user closes, restores or maximises one
+    // of our top-levels (the icon for restore and maximise).
+    void request_close(NativeId ours);
+    void request_restore(NativeId ours);
+    void request_maximize(NativeId ours);
+
+    // --- Reading the desktop (test side) -----------------------------------------
+    struct WindowState {
+        std::string title;
+        Rect outer;  // screen coordinates (also for children)
+        bool visible = true;
+        Placement placement = Placement::normal;
+        bool topmost = false;
+        bool ours = false;
+        ShowState shown = ShowState::hidden;  // ours only
+        NativeId parent = 0;
+    };
+    std::optional<WindowState> state(NativeId w) const;
+    // Our own top-levels in creation order (the ones not yet destroyed).
+    std::vector<NativeId> our_windows() const;
+    // Every activate() call in order, with the window it activated.
+    const std::vector<NativeId>& activations() const;
+    // The stacking order from bottom to top (visible top-levels, foreign and ours).
+    std::vector<NativeId> stacking() const;
+    // The whole screen as it looks now, written as a PNG file.
+    bool write_png(const std::string& path);
+    // One screen pixel as 0xRRGGBB, as write_png would show it.
+    uint32_t screen_pixel(Point p);
+
+    // --- Virtual time (used by Session) ------------------------------------------
+    void set_time_limit(int64_t limit_ms);  // wait() never lets the clock pass it
+    int64_t time_limit() const;
+    bool has_events() const;
+    // Called by wait() when the program has nothing to do before the limit; the
+    // session parks the program thread there. Returns when there is more to do.
+    void set_idle_hook(std::function<void()> hook);
+
+    // --- Desktop ------------------------------------------------------------------
+    Rect screen_rect() override;
+    Point cursor_pos() override;
+    bool key_down(Key key) override;
+    NativeId window_at(Point p) override;
+    bool exists(NativeId w) override;
+    std::optional<Rect> outer_rect(NativeId w) override;
+    std::optional<std::string> title(NativeId w) override;
+    std::optional<Placement> placement(NativeId w) override;
+    NativeId find_toplevel(std::string_view title) override;
+    NativeId parent(NativeId w) override;
+    bool move(NativeId w, Rect outer) override;
+    bool set_visible(NativeId w, bool visible) override;
+    NativeId activate(NativeId w) override;
+    NativeId active_window() override;
+    bool set_topmost(NativeId w, bool topmost) override;
+    int64_t now_ms() override;
+    bool wait(int64_t deadline_ms, Event& out) override;
+    NativeId create_toplevel(const TopLevelSpec& spec) override;
+    void destroy_toplevel(NativeId w) override;
+    void set_caption(NativeId w, std::string_view caption) override;
+    void show(NativeId w, ShowState state) override;
+    Point client_origin(NativeId w) override;
+    void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
+                 Rect dirty) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace winsys::sim

@@ -1,0 +1,73 @@
+// Text services: the bounded copy, the %s-only formatter and upper-casing.
+#include <cstring>
+
+#include "winsys/winsys.h"
+
+namespace {
+
+// The longest prefix of `src` of at most `max` bytes that ends on a whole
+// UTF-8 character.
+size_t utf8_prefix(const char* src, size_t len, size_t max)
+{
+    if (len <= max) return len;
+    size_t n = max;
+    // Step back over continuation bytes so that no character is cut in half.
+    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+}  // namespace
+
+LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc)
+{
+    if (cbDest == 0) return lpszDest;
+    const char* src = lpszSrc ? lpszSrc : "";
+    size_t n = utf8_prefix(src, std::strlen(src), cbDest - 1);
+    std::memmove(lpszDest, src, n);
+    lpszDest[n] = '\0';
+    return lpszDest;
+}
+
+int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs)
+{
+    if (cbOut == 0) return 0;
+    size_t used = 0;
+    size_t next_arg = 0;
+    const size_t room = cbOut - 1;
+    bool full = false;
+    // Appends as much of `s` as fits; once anything was cut, nothing more is added.
+    auto put = [&](const char* s, size_t len) {
+        if (full) return;
+        size_t n = utf8_prefix(s, len, room - used);
+        std::memcpy(lpszOut + used, s, n);
+        used += n;
+        if (n < len) full = true;
+    };
+    for (const char* p = lpszFormat ? lpszFormat : ""; *p && !full;) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char* arg = next_arg < nArgs && args[next_arg] ? args[next_arg] : "";
+            ++next_arg;
+            put(arg, std::strlen(arg));
+            p += 2;
+        } else if (p[0] == '%' && p[1] == '%') {
+            put("%", 1);
+            p += 2;
+        } else {
+            // Any other text, a lone '%' included, is copied as it stands.
+            const char* q = p + 1;
+            while (*q && *q != '%') ++q;
+            put(p, static_cast<size_t>(q - p));
+            p = q;
+        }
+    }
+    lpszOut[used] = '\0';
+    return static_cast<int>(used);
+}
+
+LPSTR AnsiUpper(LPSTR lpsz)
+{
+    for (char* p = lpsz; p && *p; ++p) {
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    }
+    return lpsz;
+}
