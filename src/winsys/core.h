@@ -35,7 +35,12 @@ Surface* surface_of(HWND top_level);
 void paint_all();
 // A control's rectangle in its top-level's client coordinates.
 Rect client_rect_in_top(HWND hwnd);
-// A window's class name as registered ("" for a foreign window).
+// A window's class name, lower case ("" for a foreign window).
 std::string class_name(HWND hwnd);
+
+// How often the dialog manager's default processing has run for a message
+// since the counts were last reset (for tests of the dialog procedure layer).
+uint32_t default_processing_count(UINT msg);
+void reset_default_processing_counts();
 
 }  // namespace winsys
