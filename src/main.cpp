@@ -1,0 +1,65 @@
+// The process entry: joins the arguments into the command line, opens the
+// desktop named by $DISPLAY and runs the program on it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "WMAINDLG.h"
+#include "winsys/core.h"
+#ifdef ZANDREL_HAVE_X11
+#include "winsys/x11/x11_desktop.h"
+#endif
+
+extern const winsys::res::Module zandrel_resources;
+
+namespace {
+
+const char kUsage[] =
+    "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN]\n"
+    "\n"
+    "Keeps one window out of the mouse cursor's way. Point at a window's title bar\n"
+    "and press F7 to attach to it, or name its title on the command line.\n"
+    "\n"
+    "  TITLE     attach at start to the window with this title (any letter case)\n"
+    "  /ONTOP    make the attached window always on top\n"
+    "  /QUORRIN  hide the window while the cursor is over it, instead of moving it\n"
+    "            to the next screen corner\n"
+    "\n"
+    "Hold CTRL while entering the window to work in it.\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cmdline;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) cmdline += ' ';
+        cmdline += argv[i];
+    }
+    if (cmdline == "--help" || cmdline == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cmdline == "--version") {
+        std::printf("zandrel %s\n", ZANDREL_VERSION);
+        return 0;
+    }
+    const char* display = std::getenv("DISPLAY");
+#ifdef ZANDREL_HAVE_X11
+    std::string error;
+    auto desktop = winsys::x11::open_desktop(display, &error);
+    if (!desktop) {
+        std::fprintf(stderr, "zandrel: cannot open display %s%s%s\n", display ? display : "(unset)",
+                     error.empty() ? "" : ": ", error.c_str());
+        return 1;
+    }
+    winsys::open(*desktop, zandrel_resources);
+    const int code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    winsys::close();
+    return code;
+#else
+    std::fprintf(stderr, "zandrel: cannot open display %s: built without X11 support\n",
+                 display ? display : "(unset)");
+    return 1;
+#endif
+}
