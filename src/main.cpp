@@ -1,6 +1,7 @@
 // The process entry: joins the arguments into the command line, opens the
 // desktop named by $DISPLAY and runs the program on it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
