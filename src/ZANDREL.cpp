@@ -222,6 +222,7 @@ static void watchTarget(HWND hDlg)
         executeMode = MODE_BYPASS;
         return;
     }
+    memset(&wp, 0, sizeof wp);
     wp.length = sizeof wp;
     GetWindowPlacement(fWndw, &wp);
     if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_SHOWMAXIMIZED) return;

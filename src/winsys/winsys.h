@@ -21,8 +21,8 @@ typedef uint32_t DWORD;
 typedef uint16_t UINT; /* word-sized, as on the 16-bit system */
 typedef int32_t LONG;
 typedef UINT WPARAM;
-typedef LONG LPARAM;
-typedef LONG LRESULT;
+typedef intptr_t LPARAM; /* wide enough to carry a pointer, as WM_SETTEXT needs */
+typedef intptr_t LRESULT;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 

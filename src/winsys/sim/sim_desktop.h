@@ -37,18 +37,28 @@ public:
     void set_title(NativeId w, const std::string& title);
     void set_placement(NativeId w, Placement p);
     // Makes `w` vanish once it has been named in `calls` more desktop calls (a
-    // window that goes away between two calls of one step).
+    // window that goes away between two calls of one step). Only calls of the
+    // Desktop interface that take `w` as an argument count (not window_at or
+    // find_toplevel, not the test side); the window and its children go right
+    // after the last counted call has run, so every later call sees them gone.
+    // `calls` <= 0 destroys it at once.
     void vanish_after(NativeId w, int calls);
 
     // --- Input (test side) -------------------------------------------------------
+    // Over a client area of ours (or anywhere while a press on ours is held: the
+    // implicit grab) a change of position queues a mouse_move in client coordinates.
     void set_cursor(Point p);
-    void press(Key k);    // held until released: F7, CTRL, SHIFT
+    void press(Key k);  // held until released: F7, CTRL, SHIFT
     void release(Key k);
     // Moves the cursor there and clicks the left button; over one of our windows'
-    // client areas it activates that window and queues the button events.
+    // client areas it activates that window (unless it is active already) and
+    // queues the button events. A release goes to the window that got the press,
+    // wherever the cursor is. Presses elsewhere only move the cursor.
     void click(Point screen);
     void mouse_down(Point screen);
     void mouse_up(Point screen);
+    // On our client area: down, up, double_click, up. On the icon of a minimised
+    // window of ours: a restore_request.
     void double_click(Point screen);
     // Queues a key press and release for the active window of ours (if any).
     void type(VKey key, unsigned modifiers = 0);
@@ -70,11 +80,17 @@ public:
         NativeId parent = 0;
     };
     std::optional<WindowState> state(NativeId w) const;
-    // Our own top-levels in creation order (the ones not yet destroyed).
+    // Our own top-levels in creation order (the ones not yet destroyed). A
+    // minimised one shows as a 64 x 64 icon with its caption under it, in a row
+    // from the bottom-left corner; each icon keeps its place while it shows.
     std::vector<NativeId> our_windows() const;
-    // Every activate() call in order, with the window it activated.
+    // Every activate() call in order, with the top-level it activated. A call for
+    // a hidden or gone window changes nothing, is not recorded and returns the
+    // window that is active. Hiding or destroying the active window leaves none
+    // active; our windows get focus_out / focus_in whenever that changes.
     const std::vector<NativeId>& activations() const;
-    // The stacking order from bottom to top (visible top-levels, foreign and ours).
+    // The stacking order from bottom to top (visible top-levels, foreign and ours,
+    // minimised ones included); the topmost band always lies above the normal one.
     std::vector<NativeId> stacking() const;
     // The whole screen as it looks now, written as a PNG file.
     bool write_png(const std::string& path);
@@ -87,6 +103,8 @@ public:
     bool has_events() const;
     // Called by wait() when the program has nothing to do before the limit; the
     // session parks the program thread there. Returns when there is more to do.
+    // Without a hook a wait for a deadline simply moves the clock there, and a wait
+    // for an event that is not queued aborts the process: it would hang.
     void set_idle_hook(std::function<void()> hook);
 
     // --- Desktop ------------------------------------------------------------------

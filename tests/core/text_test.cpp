@@ -1,0 +1,62 @@
+// The text services: the %s-only formatter and the bounded copy.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "winsys/winsys.h"
+
+namespace {
+
+TEST(Text, FormatterTakesOnlyPercentSAndNeverReadsArgumentsAsFormats)
+{
+    const struct {
+        const char* format;
+        const char* arg;
+        const char* expected;
+    } rows[] = {
+        {"Zandrel -> %s", "Clock", "Zandrel -> Clock"},
+        {"Zandrel -> %s", "100% %s %n %d", "Zandrel -> 100% %s %n %d"},
+        {"%s", "", ""},
+        {"%d %x %", "ignored", "%d %x %"},
+        {"50%% of %s", "it", "50% of it"},
+        {"%s and %s", "one", "one and "},  // a missing argument is empty text
+    };
+    for (const auto& row : rows) {
+        char out[64];
+        const int n = wsprintf(out, row.format, row.arg);
+        EXPECT_STREQ(out, row.expected) << row.format << " / " << row.arg;
+        EXPECT_EQ(n, static_cast<int>(std::string(row.expected).size()));
+    }
+}
+
+TEST(Text, FormatterAndCopyStopAtTheBufferAndAtWholeCharacters)
+{
+    char small[8];
+    EXPECT_EQ(wsprintf(small, "ab%s", "cdefghijk"), 7);
+    EXPECT_STREQ(small, "abcdefg");
+
+    // "é" is two bytes; a cut never leaves half of it.
+    char five[5];
+    lstrcpy(five, "abc\xC3\xA9");
+    EXPECT_STREQ(five, "abc");
+    lstrcpy(five, "ab\xC3\xA9z");
+    EXPECT_STREQ(five, "ab\xC3\xA9");
+
+    char tiny[1];
+    lstrcpy(tiny, "anything");
+    EXPECT_STREQ(tiny, "");
+
+    char title[40];
+    const std::string long_title(100, 'q');
+    lstrcpy(title, long_title.c_str());
+    EXPECT_EQ(std::string(title), std::string(39, 'q'));
+}
+
+TEST(Text, UpperCasesAsciiOnly)
+{
+    char s[] = "Clock /quorrin \xC3\xA9";
+    AnsiUpper(s);
+    EXPECT_STREQ(s, "CLOCK /QUORRIN \xC3\xA9");
+}
+
+}  // namespace
