@@ -27,8 +27,8 @@ void register_builtin_classes()
 {
     add_builtin_class("dialog", DefDlgProc, ClassKind::dialog);
     add_builtin_class("bordlg", DefDlgProc, ClassKind::bordlg);
-    add_builtin_class("static", controls::static_proc, ClassKind::control);
-    add_builtin_class("BorShade", controls::shade_proc, ClassKind::control);
+    add_builtin_class("static", controls::static_proc, ClassKind::control, true);
+    add_builtin_class("BorShade", controls::shade_proc, ClassKind::control, true);
     add_builtin_class("BorBtn", controls::button_proc, ClassKind::control);
     add_builtin_class("BorCheck", controls::check_proc, ClassKind::control);
     add_builtin_class("BorRadio", controls::radio_proc, ClassKind::control);

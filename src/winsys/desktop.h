@@ -160,7 +160,8 @@ public:
     virtual int64_t now_ms() = 0;
     // Waits until an event arrives or the clock reaches `deadline_ms` (a negative
     // deadline waits for an event alone). Returns true with `out` filled for an
-    // event, false when the deadline passed first.
+    // event, false when the deadline passed first or the wait was woken early
+    // (the caller then looks at its own work again and waits anew).
     virtual bool wait(int64_t deadline_ms, Event& out) = 0;
 
     // --- Our own top-levels --------------------------------------------------------

@@ -128,11 +128,10 @@ LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         return 0;
     case DM_GETDEFID:
-        for (HWND c : d->children) {
-            WindowRecord* w = ours(c);
-            if (w && class_of(*w) && class_of(*w)->kind == ClassKind::control &&
-                (w->style & 0x0F) == BS_DEFPUSHBUTTON) {
-                return MAKELONG(w->id, DC_HASDEFID);
+        for (HWND c : std::vector<HWND>(d->children)) {
+            if (send(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
+                WindowRecord* w = ours(c);
+                return w ? MAKELONG(w->id, DC_HASDEFID) : 0;
             }
         }
         return 0;
@@ -197,6 +196,8 @@ void EndDialog(HWND hwndDlg, int nResult)
     if (!d || !d->is_dialog) return;
     d->dialog_ended = true;
     d->dialog_result = nResult;
+    // A message wakes the modal loop so that it sees the end at once.
+    core::post(hwndDlg, WM_NULL, 0, 0);
 }
 
 LRESULT DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)

@@ -59,7 +59,7 @@ namespace winsys {
 
 namespace core {
 
-HWND child_from_point(HWND parent, Point p, bool skip_static)
+HWND child_from_point(HWND parent, Point p)
 {
     WindowRecord* w = ours(parent);
     if (!w) return parent;
@@ -68,8 +68,10 @@ HWND child_from_point(HWND parent, Point p, bool skip_static)
         WindowRecord* c = ours(*it);
         if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
         if (!c->rect.contains(p)) continue;
-        if (skip_static && winsys::class_name(*it) == "static") continue;
-        return child_from_point(*it, Point{p.x - c->rect.left, p.y - c->rect.top}, skip_static);
+        // Text and panels let the point through to what lies beneath them.
+        const ClassRecord* cls = class_of(*c);
+        if (cls && cls->transparent) continue;
+        return child_from_point(*it, Point{p.x - c->rect.left, p.y - c->rect.top});
     }
     return parent;
 }
@@ -112,7 +114,7 @@ HWND WindowFromPoint(POINT pt)
     Point o = core::desk().client_origin(native);
     Point c{p.x - o.x, p.y - o.y};
     if (!w->rect.contains(c)) return hwnd;  // on the frame or the caption
-    return core::child_from_point(hwnd, c, true);
+    return core::child_from_point(hwnd, c);
 }
 
 int16_t GetKeyState(int nVirtKey)

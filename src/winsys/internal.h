@@ -28,6 +28,7 @@ struct ClassRecord {
     HICON icon = 0;
     HBRUSH background = 0;
     ClassKind kind = ClassKind::plain;
+    bool transparent = false;  // the pointer goes through its windows to what lies beneath
 };
 
 // State that the control classes keep per window.
@@ -99,15 +100,15 @@ bool is_descendant(HWND ancestor, HWND hwnd);  // hwnd is ancestor or lies below
 HWND top_level_of(HWND hwnd);
 void reset_handles();
 // The deepest visible, enabled child of ours under a point in `parent`'s client
-// coordinates, or `parent` itself. With `skip_static`, static text lets the
-// point through to what lies beneath it, as the platform's hit test does.
-HWND child_from_point(HWND parent, Point p, bool skip_static);
+// coordinates, or `parent` itself. Children of classes that are transparent to
+// the pointer (text, panels) let the point through to what lies beneath.
+HWND child_from_point(HWND parent, Point p);
 
 // --- classes (window.cpp) ------------------------------------------------------
 const ClassRecord* class_of(const WindowRecord& w);
 int find_class(const char* name);
 void register_builtin_classes();  // the control classes (controls/*.cpp)
-void add_builtin_class(const char* name, WNDPROC proc, ClassKind kind);
+void add_builtin_class(const char* name, WNDPROC proc, ClassKind kind, bool transparent = false);
 std::vector<ClassRecord>& classes_for_registration();
 void reset_classes();
 // Creates a window of ours: a child when `style` has WS_CHILD (then

@@ -44,7 +44,7 @@ LPARAM point_lparam(Point p)
 HWND mouse_target(HWND top, Point pos, Point* local)
 {
     HWND target = capture() && top_level_of(capture()) == top ? capture() : 0;
-    if (!target) target = child_from_point(top, pos, false);
+    if (!target) target = child_from_point(top, pos);
     Rect r = rect_in_top(target);
     *local = Point{pos.x - r.left, pos.y - r.top};
     return target;

@@ -48,12 +48,13 @@ int find_class(const char* name)
 
 void reset_classes() { classes().clear(); }
 
-void add_builtin_class(const char* name, WNDPROC proc, ClassKind kind)
+void add_builtin_class(const char* name, WNDPROC proc, ClassKind kind, bool transparent)
 {
     ClassRecord c;
     c.name = name;
     c.proc = proc;
     c.kind = kind;
+    c.transparent = transparent;
     classes().push_back(std::move(c));
 }
 

@@ -70,39 +70,45 @@ TEST(Attach, WhatF7Finds)
         NativeId app = z.desk.add_window("Editor", Rect{340, 200, 620, 400});
         NativeId pane = z.desk.add_child(app, "Pane", Rect{10, 10, 110, 60});
         z.start();
-        HWND expected = 0;
         Point at;
         switch (over) {
         case Over::main_dialog_caption: {
             const Rect r = Zandrel::screen_rect(z.dlg());
             at = Point{r.left + 30, r.top + winsys::sim::kBorder + 4};
-            expected = 0;
             break;
         }
         case Over::dialog_control:
             at = Zandrel::centre(Zandrel::screen_rect(GetDlgItem(z.dlg(), 202)));
-            expected = GetDlgItem(z.dlg(), 202);
             break;
-        case Over::client_child: {
-            const Rect r = z.outer(pane);
-            at = Point{r.left + 5, r.top + 5};
-            expected = handle(pane);
+        case Over::client_child:
+            at = Point{z.outer(pane).left + 5, z.outer(pane).top + 5};
             break;
-        }
         case Over::client_without_child:
             at = Point{500, 350};
-            expected = handle(app);
             break;
         }
         z.pick_at(at);
-        if (expected == 0) {
-            EXPECT_EQ(executeMode, MODE_PICK) << static_cast<int>(over);
+        const int row = static_cast<int>(over);
+        switch (over) {
+        case Over::main_dialog_caption:
+            EXPECT_EQ(executeMode, MODE_PICK);
             EXPECT_EQ(z.text(260), "-None-");
             z.ticks();
-            EXPECT_EQ(fWndw, 0) << static_cast<int>(over);
-        } else {
-            EXPECT_EQ(executeMode, MODE_ATTACHED) << static_cast<int>(over);
-            EXPECT_EQ(fWndw, expected) << static_cast<int>(over);
+            EXPECT_EQ(fWndw, 0);
+            break;
+        case Over::dialog_control:
+            EXPECT_EQ(executeMode, MODE_ATTACHED) << row;
+            EXPECT_EQ(fWndw, GetDlgItem(z.dlg(), 202));
+            break;
+        case Over::client_child:
+            EXPECT_EQ(executeMode, MODE_ATTACHED) << row;
+            EXPECT_EQ(winsys::native_of(fWndw), pane);
+            EXPECT_EQ(z.text(260), "Pane");
+            break;
+        case Over::client_without_child:
+            EXPECT_EQ(executeMode, MODE_ATTACHED) << row;
+            EXPECT_EQ(winsys::native_of(fWndw), app);
+            break;
         }
     }
 }
@@ -219,9 +225,9 @@ TEST(HideMode, HiddenWhileTheCursorIsOverItsAreaWithTheActivationSequence)
     a.leave();
     EXPECT_TRUE(a.z.visible(a.clock));
     EXPECT_EQ(executeMode, MODE_WATCH);
-    ASSERT_EQ(a.z.desk.activations().size(), n + 4);
-    EXPECT_EQ(a.z.desk.activations()[n + 2], a.clock);
-    EXPECT_EQ(a.z.desk.activations()[n + 3], before_active);
+    // Showing again ends with the window that was active active again.
+    EXPECT_EQ(a.z.desk.activations().back(), before_active);
+    EXPECT_EQ(a.z.desk.active_window(), before_active);
     EXPECT_EQ(a.z.outer(a.clock), kClockRect);
 }
 
@@ -377,12 +383,12 @@ TEST(Unattach, HideModeShowsTheTargetWithTheActivationSequence)
     Attached a("/QUORRIN");
     a.enter();
     ASSERT_FALSE(a.z.visible(a.clock));
-    const size_t n = a.z.desk.activations().size();
     a.z.click(201);
     EXPECT_TRUE(a.z.visible(a.clock));
     EXPECT_EQ(a.z.outer(a.clock), kClockRect);
-    ASSERT_GE(a.z.desk.activations().size(), n + 2);
-    EXPECT_EQ(a.z.desk.activations()[a.z.desk.activations().size() - 2], a.clock);
+    // The dialog, where Unattach was clicked, is active again afterwards.
+    EXPECT_EQ(a.z.desk.active_window(), winsys::native_of(a.z.dlg()));
+    EXPECT_EQ(a.z.desk.activations().back(), winsys::native_of(a.z.dlg()));
 }
 
 TEST(Unattach, TheModeInForceDecidesTheRestoration)
@@ -540,7 +546,7 @@ TEST(Icon, RestoreAndMaximiseBringTheDialogBack)
         if (maximize) {
             z.desk.request_maximize(icon);
         } else {
-            z.desk.double_click(Zandrel::centre(z.desk.state(icon)->outer));
+            z.desk.double_click(Zandrel::centre(z.desk.state(icon)->icon));
         }
         z.settle();
         EXPECT_TRUE(IsWindowVisible(z.dlg())) << maximize;

@@ -41,14 +41,21 @@ protected:
     int program()
     {
         Event e;
+        // A wait that returns false before its deadline was only woken: wait again.
         for (int64_t deadline : {100, 200, 300}) {
-            while (d.wait(deadline, e)) wakes.push_back({d.now_ms(), d.time_limit(), e.type});
+            for (;;) {
+                if (d.wait(deadline, e)) {
+                    wakes.push_back({d.now_ms(), d.time_limit(), e.type});
+                } else if (d.now_ms() >= deadline) {
+                    break;
+                }
+            }
             wakes.push_back({d.now_ms(), d.time_limit(), Event::Type::none});
         }
         for (;;) {
-            bool got = d.wait(-1, e);
-            wakes.push_back({d.now_ms(), d.time_limit(), got ? e.type : Event::Type::none});
-            if (got && e.type == Event::Type::close_request) return 42;
+            if (!d.wait(-1, e)) continue;
+            wakes.push_back({d.now_ms(), d.time_limit(), e.type});
+            if (e.type == Event::Type::close_request) return 42;
         }
     }
 

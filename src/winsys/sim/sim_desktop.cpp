@@ -286,6 +286,7 @@ std::optional<SimDesktop::WindowState> SimDesktop::state(NativeId w) const
     st.parent = s->parent;
     if (s->ours && s->visible)
         st.shown = s->placement == Placement::minimized ? ShowState::minimized : ShowState::normal;
+    if (st.shown == ShowState::minimized) st.icon = m_impl->icon_area(*s);
     return st;
 }
 

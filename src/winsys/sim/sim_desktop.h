@@ -78,6 +78,7 @@ public:
         bool ours = false;
         ShowState shown = ShowState::hidden;  // ours only
         NativeId parent = 0;
+        Rect icon;  // ours while minimised: where its icon and caption show
     };
     std::optional<WindowState> state(NativeId w) const;
     // Our own top-levels in creation order (the ones not yet destroyed). A

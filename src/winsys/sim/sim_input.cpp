@@ -133,8 +133,10 @@ void SimDesktop::request_maximize(NativeId ours)
 
 // Events first, in the order they were queued. A deadline within the time limit
 // moves the clock there. With nothing to do before the limit the clock runs up
-// to it and the idle hook hands control back to the test, which queues input or
-// raises the limit before it lets the program go on.
+// to it and the idle hook hands control back to the test, which queues input,
+// posts messages to the program or raises the limit before it lets the program
+// go on; the wait then returns as woken, so the program looks at its own queue
+// again.
 bool SimDesktop::wait(int64_t deadline_ms, Event& out)
 {
     Impl& d = *m_impl;
@@ -151,6 +153,7 @@ bool SimDesktop::wait(int64_t deadline_ms, Event& out)
         if (d.idle_hook) {
             d.now = std::max(d.now, d.limit);
             d.idle_hook();
+            if (d.events.empty()) return false;
             continue;
         }
         // Nobody drives the clock: a deadline simply comes.
