@@ -120,7 +120,7 @@ static void NullPar_OnClose(HWND hWnd)
 {
     if (IsWindow(fWndw)) {
         if (OnTop) askOnTopQuestion();
-        if (HideMove == 1) MoveWindow(fWndw, orgX, orgY, orgW, orgH, TRUE);
+        if (HideMove == 1) moveTargetBack();
         restoreTarget();
     }
     DefWindowProc(hWnd, WM_CLOSE, 0, 0);

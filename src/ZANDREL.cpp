@@ -156,10 +156,24 @@ static void showTarget(void)
     SetActiveWindow(oldWnd);
 }
 
-/* Puts the target back at its place and size of attach time. */
-static void moveTargetBack(void)
+/* Places the target with its outer top-left corner at x, y on the screen and
+   its size of attach time. A child window (picked in another window's client
+   area) is placed in its parent's coordinates, so the screen point is turned
+   into those: it lands where asked and goes back where it was. */
+static void placeTarget(int x, int y)
 {
-    MoveWindow(fWndw, orgX, orgY, orgW, orgH, TRUE);
+    POINT pt;
+
+    pt.x = (int16_t)x;
+    pt.y = (int16_t)y;
+    if (GetWindowLong(fWndw, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(fWndw), &pt);
+    MoveWindow(fWndw, pt.x, pt.y, orgW, orgH, TRUE);
+}
+
+/* Puts the target back at its place and size of attach time. */
+void moveTargetBack(void)
+{
+    placeTarget(orgX, orgY);
 }
 
 /* Moves the target to the corner that wLocation names, with its size of
@@ -189,7 +203,7 @@ static void moveToNextCorner(void)
     default:
         return;
     }
-    MoveWindow(fWndw, x, y, orgW, orgH, TRUE);
+    placeTarget(x, y);
 }
 
 /* MODE_PICK: with F7 down, the window under the cursor becomes the target,

@@ -68,5 +68,6 @@ void releaseTarget(HWND hDlg);
 void applyOnTop(HWND hDlg);
 void askOnTopQuestion(void);
 void restoreTarget(void);
+void moveTargetBack(void);
 
 #endif

@@ -169,7 +169,9 @@ public:
     virtual void destroy_toplevel(NativeId w) = 0;
     virtual void set_caption(NativeId w, std::string_view caption) = 0;
     virtual void show(NativeId w, ShowState state) = 0;
-    // Screen position of the client area's top-left corner.
+    // Screen position of a window's client area's top-left corner: our own
+    // top-levels and foreign windows alike (a child's coordinates count from
+    // its parent's client origin).
     virtual Point client_origin(NativeId w) = 0;
     // Copies an area of the window's client pixels to the screen. `argb` points
     // at the whole client image (rows of `stride` bytes); only `dirty` changed.

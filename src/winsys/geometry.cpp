@@ -165,6 +165,24 @@ void GetClientRect(HWND hwnd, RECT* lprc)
 
 HWND GetDesktopWindow(void) { return kDesktopHandle; }
 
+void ScreenToClient(HWND hwnd, POINT* lppt)
+{
+    WindowRecord* w = core::find(hwnd);
+    if (!w || !lppt) return;
+    Point origin;
+    if (w->native) {
+        origin = core::desk().client_origin(w->native);
+    } else {
+        WindowRecord* top = ours(core::top_level_of(hwnd));
+        if (!top) return;
+        const Point o = core::desk().client_origin(top->native);
+        const Rect r = core::rect_in_top(hwnd);
+        origin = Point{o.x + r.left, o.y + r.top};
+    }
+    lppt->x = static_cast<int16_t>(lppt->x - origin.x);
+    lppt->y = static_cast<int16_t>(lppt->y - origin.y);
+}
+
 BOOL PtInRect(const RECT* lprc, POINT pt)
 {
     if (!lprc) return FALSE;

@@ -280,8 +280,8 @@ public:
     uint32_t pixel(int x, int y) override
     {
         if (x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-        const auto* row = reinterpret_cast<const unsigned char*>(pixels()) +
-                          static_cast<size_t>(y) * stride();
+        const auto* row =
+            reinterpret_cast<const unsigned char*>(pixels()) + static_cast<size_t>(y) * stride();
         return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
     }
     cairo_surface_t* cairo() const { return m_surface.get(); }
@@ -315,7 +315,8 @@ std::shared_ptr<Image> Image::from_png(const unsigned char* data, size_t size)
     const unsigned char* data_out = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data_out + static_cast<size_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data_out + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x) argb[static_cast<size_t>(y) * w + x] = unpremultiply(row[x]);
     }
     return std::make_shared<PixelImage>(std::move(argb), w, h, std::move(s));
@@ -535,9 +536,9 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
         set_line(layout.get(), shown_line(line, prefix));
         int w = 0, h = 0;
         pango_layout_get_pixel_size(layout.get(), &w, &h);
-        const int x = align == Align::left     ? box.left
-                      : align == Align::right  ? box.right - w
-                                               : box.left + (box.width() - w) / 2;
+        const int x = align == Align::left    ? box.left
+                      : align == Align::right ? box.right - w
+                                              : box.left + (box.width() - w) / 2;
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout.get());
         y += h;

@@ -407,7 +407,12 @@ WORD GetWindowWord(HWND hwnd, int nOffset)
 LONG GetWindowLong(HWND hwnd, int nOffset)
 {
     WindowRecord* w = ours(hwnd);
-    if (!w) return 0;
+    if (!w) {
+        // Of another program's window only whether it is a child is known.
+        WindowRecord* f = core::find(hwnd);
+        if (f && nOffset == GWL_STYLE && core::desk().parent(f->native)) return static_cast<LONG>(WS_CHILD);
+        return 0;
+    }
     switch (nOffset) {
     case GWL_STYLE:
         return static_cast<LONG>(w->style);

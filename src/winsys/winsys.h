@@ -281,6 +281,7 @@ void GetWindowRect(HWND hwnd, RECT* lprc);
 void GetClientRect(HWND hwnd, RECT* lprc);
 HWND GetDesktopWindow(void);
 BOOL PtInRect(const RECT* lprc, POINT pt);
+void ScreenToClient(HWND hwnd, POINT* lppt);
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* lpwndpl);
 void MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL fRepaint);
 BOOL SetWindowPos(HWND hwnd, HWND hwndInsertAfter, int x, int y, int cx, int cy, UINT fuFlags);

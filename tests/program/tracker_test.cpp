@@ -113,6 +113,24 @@ TEST(Attach, WhatF7Finds)
     }
 }
 
+TEST(Attach, AChildTargetDodgesToTheScreenCornerAndGoesBackWhereItWas)
+{
+    Zandrel z;
+    NativeId app = z.desk.add_window("Editor", Rect{340, 200, 620, 400});
+    NativeId pane = z.desk.add_child(app, "Pane", Rect{10, 10, 110, 60});
+    z.start();
+    const Rect at_attach = z.outer(pane);
+    z.pick_at(Point{at_attach.left + 5, at_attach.top + 5});
+    ASSERT_EQ(winsys::native_of(fWndw), pane);
+    z.desk.set_cursor(kAway);
+    z.ticks();
+    z.desk.set_cursor(Zandrel::centre(at_attach));
+    z.ticks();
+    EXPECT_EQ(z.outer(pane), (Rect{0, 0, 100, 50}));
+    z.click(201);
+    EXPECT_EQ(z.outer(pane), at_attach);
+}
+
 TEST(Attach, AFreshTargetWaitsUntilTheCursorHasLeftIt)
 {
     Zandrel z;
