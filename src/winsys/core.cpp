@@ -49,7 +49,7 @@ void open(Desktop& desktop, const res::Module& resources)
 void close()
 {
     if (!core::s_desktop) return;
-    for (HWND h : core::our_top_levels()) {
+    for (HWND h : std::vector<HWND>(core::our_top_levels())) {
         if (core::ours(h)) DestroyWindow(h);
     }
     core::reset_all();

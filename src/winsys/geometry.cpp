@@ -37,7 +37,7 @@ std::optional<Rect> our_screen_rect(HWND hwnd)
 // restored.
 void show_owned(HWND owner, bool show)
 {
-    for (HWND h : core::our_top_levels()) {
+    for (HWND h : std::vector<HWND>(core::our_top_levels())) {
         WindowRecord* o = ours(h);
         if (!o || o->owner != owner) continue;
         if (!show && (o->style & WS_VISIBLE)) {

@@ -87,7 +87,7 @@ HWND handle_of_native(NativeId native)
     return it == table().by_native.end() ? 0 : it->second;
 }
 
-std::vector<HWND> our_top_levels() { return table().top_levels; }
+const std::vector<HWND>& our_top_levels() { return table().top_levels; }
 
 bool is_descendant(HWND ancestor, HWND hwnd)
 {

@@ -95,7 +95,9 @@ HWND allocate(std::unique_ptr<WindowRecord> record);
 void release(HWND hwnd);
 HWND foreign_handle(NativeId native);  // meets a foreign window, or finds it again
 HWND handle_of_native(NativeId native);  // 0 when the core has not met it
-std::vector<HWND> our_top_levels();
+// Our top-levels in creation order. Copy it before anything that may create or
+// destroy windows while going through it.
+const std::vector<HWND>& our_top_levels();
 bool is_descendant(HWND ancestor, HWND hwnd);  // hwnd is ancestor or lies below it
 HWND top_level_of(HWND hwnd);
 void reset_handles();

@@ -204,7 +204,7 @@ BOOL DestroyWindow(HWND hwnd)
     // Owned top-levels go first, then this window gets WM_DESTROY, then its
     // children, deepest last.
     if (w->parent == 0) {
-        for (HWND other : core::our_top_levels()) {
+        for (HWND other : std::vector<HWND>(core::our_top_levels())) {
             WindowRecord* o = ours(other);
             if (o && o->owner == hwnd) DestroyWindow(other);
         }

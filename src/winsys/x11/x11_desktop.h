@@ -1,0 +1,16 @@
+// The desktop on a real X server: opens one XCB connection and offers the
+// core's desktop interface over it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "winsys/desktop.h"
+
+namespace winsys::x11 {
+
+// Connects to `display` (nullptr: $DISPLAY). Returns nullptr, with a one-line
+// reason in `error`, when the display cannot be opened.
+std::unique_ptr<winsys::Desktop> open_desktop(const char* display, std::string* error);
+
+}  // namespace winsys::x11
