@@ -4,7 +4,9 @@
 #include "winsys/controls/faces.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace winsys::faces {
 
@@ -60,16 +62,31 @@ void edge(Painter& p, Rect r, Color lit, Color shaded)
     p.line({r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, shaded);
 }
 
-// Lays grey over every other pixel of `r`, in a checkerboard fixed to the
-// painter's coordinates: the dithered look of something that cannot be used.
-// Nested dotted frames one pixel apart keep the same parity, so together they
-// cover the whole area.
-void grey_out(Painter& p, Rect r)
+// The classic disabled look of a picture: its ink turns dark grey over a white
+// copy of itself one pixel down and to the right, on the plain face. The
+// outline and bevel (three pixels) stay as they are.
+std::shared_ptr<Image> embossed(const Image& face)
 {
-    while (!r.empty()) {
-        p.dotted_frame(r, grey);
-        r = inset(r, 1);
+    constexpr int kBevel = 3;
+    constexpr uint32_t kRgb = 0x00FFFFFF;
+    const int w = face.width();
+    const int h = face.height();
+    std::vector<uint32_t> px(face.argb(), face.argb() + static_cast<size_t>(w) * h);
+    std::vector<char> ink(px.size(), 0);
+    auto at = [w](int x, int y) { return static_cast<size_t>(y) * w + x; };
+    for (int y = kBevel; y < h - kBevel; ++y) {
+        for (int x = kBevel; x < w - kBevel; ++x) {
+            const uint32_t c = px[at(x, y)] & kRgb;
+            ink[at(x, y)] = c != 0xC0C0C0 && c != 0xFFFFFF;
+        }
     }
+    for (int y = kBevel; y < h - kBevel; ++y) {
+        for (int x = kBevel; x < w - kBevel; ++x) {
+            const bool shadow = x > kBevel && y > kBevel && ink[at(x - 1, y - 1)];
+            px[at(x, y)] = ink[at(x, y)] ? 0xFF808080u : shadow ? 0xFFFFFFFFu : 0xFFC0C0C0u;
+        }
+    }
+    return Image::from_argb(px.data(), w, h, w * 4);
 }
 
 // The plain push button around a content block of `content` size: black outline
@@ -164,10 +181,11 @@ void button(Painter& p, Rect r, const Image* face, ButtonState state, bool enabl
             std::string_view text)
 {
     if (face && face->width() > 0 && face->height() > 0) {
-        p.image(r, *face);
-        // The outline and bevel (three pixels) stay crisp; the picture inside
-        // them is dithered.
-        if (!enabled) grey_out(p, inset(r, 3));
+        if (enabled) {
+            p.image(r, *face);
+        } else {
+            p.image(r, *embossed(*face));
+        }
         return;
     }
     const ButtonState shown = enabled ? state : ButtonState::normal;
