@@ -10,10 +10,10 @@
 /* ------------------------------------------------------------------------ */
 /* Program-wide state                                                        */
 
-HINSTANCE hAppInstance = 0;      /* the program's instance */
-char szWinName[WINNAME_SIZE];    /* the window title from the command line; may be empty */
-HWND hMainWindow = 0;            /* the hidden parent window */
-HWND hDlgMain = 0;               /* the main dialog; 0 until it is made */
+HINSTANCE hAppInstance = 0;   /* the program's instance */
+char szWinName[WINNAME_SIZE]; /* the window title from the command line; may be empty */
+HWND hMainWindow = 0;         /* the hidden parent window */
+HWND hDlgMain = 0;            /* the main dialog; 0 until it is made */
 const char szNullParWinClass[] = "NullParWinClass"; /* class of the hidden parent window */
 
 /* ------------------------------------------------------------------------ */
@@ -63,8 +63,8 @@ int WinMain(HINSTANCE hinstThis, HINSTANCE hinstPrev, LPSTR lpszCmdLine, int iCm
     if (!hinstPrev && !RegisterNullParWinClass(hinstThis)) return 0;
 
     LoadString(hinstThis, IDS_CAPTION, szCaption, sizeof szCaption);
-    hMainWindow = CreateWindow(szNullParWinClass, szCaption, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0,
-                               0, hinstThis, NULL);
+    hMainWindow = CreateWindow(szNullParWinClass, szCaption, WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0, 0,
+                               hinstThis, NULL);
     if (!hMainWindow) return 0;
 
     lpfn = MakeProcInstance(reinterpret_cast<FARPROC>(X_OLDDLGPROC), hinstThis);

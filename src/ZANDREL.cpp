@@ -11,23 +11,23 @@
 /* ------------------------------------------------------------------------ */
 /* Program-wide state                                                        */
 
-int executeMode = MODE_PICK; /* tracker state, MODE_PICK .. MODE_DODGED */
-HWND fWndw = 0;              /* the target; 0 while none is attached or picked */
-RECT fWndRect;               /* the target's outer screen rectangle as last read */
-int orgX, orgY;              /* left and top of the target when it was attached */
-int orgW, orgH;              /* its width and height when it was attached */
-RECT rDeskTop;               /* the desktop's rectangle, read at attach */
-POINT curCursorPos;          /* cursor position read at each tick */
+int executeMode = MODE_PICK;    /* tracker state, MODE_PICK .. MODE_DODGED */
+HWND fWndw = 0;                 /* the target; 0 while none is attached or picked */
+RECT fWndRect;                  /* the target's outer screen rectangle as last read */
+int orgX, orgY;                 /* left and top of the target when it was attached */
+int orgW, orgH;                 /* its width and height when it was attached */
+RECT rDeskTop;                  /* the desktop's rectangle, read at attach */
+POINT curCursorPos;             /* cursor position read at each tick */
 char lpWindowTitle[TITLE_SIZE]; /* the target's title, at most 39 bytes */
-char lpText[TEXT_SIZE];      /* the formatted caption and label */
-UINT uTimerID = 0;           /* id of the tracking timer; 0 after it was killed */
-BOOL Minimize = 0;           /* when set, the next tick folds the tool into its icon */
-BOOL OnTop = 0;              /* always-on-top option */
-int HideMove = 1;            /* dodge mode: 1 move mode, 0 hide mode */
-int wLocation = 0;           /* next screen corner in move mode */
-HWND oldWnd = 0;             /* window active before an activation sequence */
-BOOL fTargetHidden = 0;      /* the target is hidden by us and must be shown again */
-int bRecursing = 0;          /* set between a switch's DefDlgProc call and its call back */
+char lpText[TEXT_SIZE];         /* the formatted caption and label */
+UINT uTimerID = 0;              /* id of the tracking timer; 0 after it was killed */
+BOOL Minimize = 0;              /* when set, the next tick folds the tool into its icon */
+BOOL OnTop = 0;                 /* always-on-top option */
+int HideMove = 1;               /* dodge mode: 1 move mode, 0 hide mode */
+int wLocation = 0;              /* next screen corner in move mode */
+HWND oldWnd = 0;                /* window active before an activation sequence */
+BOOL fTargetHidden = 0;         /* the target is hidden by us and must be shown again */
+int bRecursing = 0;             /* set between a switch's DefDlgProc call and its call back */
 
 static const char szAttached[] = "Zandrel is now attached";
 static const char szUseHint[] = "To use Window: Hold CTRL key and move Cursor over Window";
@@ -73,11 +73,8 @@ static BOOL ThinDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam,
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
     case WM_QUERYDRAGICON:
-    case WM_INITDIALOG:
-        return (BOOL)LOWORD(lResult);
-    default:
-        SetWindowLong(hDlg, DWL_MSGRESULT, lResult);
-        return TRUE;
+    case WM_INITDIALOG: return (BOOL)LOWORD(lResult);
+    default: SetWindowLong(hDlg, DWL_MSGRESULT, lResult); return TRUE;
     }
 }
 
@@ -171,10 +168,7 @@ static void placeTarget(int x, int y)
 }
 
 /* Puts the target back at its place and size of attach time. */
-void moveTargetBack(void)
-{
-    placeTarget(orgX, orgY);
-}
+void moveTargetBack(void) { placeTarget(orgX, orgY); }
 
 /* Moves the target to the corner that wLocation names, with its size of
    attach time, and advances wLocation: top left, bottom left, bottom right,
@@ -184,9 +178,7 @@ static void moveToNextCorner(void)
     int x = 0;
     int y = 0;
     switch (wLocation) {
-    case 0:
-        wLocation = 1;
-        break;
+    case 0: wLocation = 1; break;
     case 1:
         y = rDeskTop.bottom - orgH;
         wLocation = 2;
@@ -200,8 +192,7 @@ static void moveToNextCorner(void)
         x = rDeskTop.right - orgW;
         wLocation = 0;
         break;
-    default:
-        return;
+    default: return;
     }
     placeTarget(x, y);
 }
@@ -364,29 +355,14 @@ static void Quorrin_OnCommand(HWND hDlg, int iCmd, HWND hDlgCntl, UINT uCodeNoti
     (void)hDlgCntl;
     (void)uCodeNotify;
     switch (iCmd) {
-    case IDC_UNATTACH:
-        releaseTarget(hDlg);
-        break;
-    case IDC_CLOSE:
-        PostMessage(hDlg, WM_CLOSE, 0, 0);
-        break;
-    case IDC_ONTOP:
-        applyOnTop(hDlg);
-        break;
-    case IDC_MOVEIT:
-        HideMove = 1;
-        break;
-    case IDC_QUORRIN:
-        HideMove = 0;
-        break;
-    case IDC_MINIMIZE:
-        foldAway(hDlg);
-        break;
-    case IDC_ABOUT:
-        MakeAbout(hDlg);
-        break;
-    default:
-        break;
+    case IDC_UNATTACH: releaseTarget(hDlg); break;
+    case IDC_CLOSE: PostMessage(hDlg, WM_CLOSE, 0, 0); break;
+    case IDC_ONTOP: applyOnTop(hDlg); break;
+    case IDC_MOVEIT: HideMove = 1; break;
+    case IDC_QUORRIN: HideMove = 0; break;
+    case IDC_MINIMIZE: foldAway(hDlg); break;
+    case IDC_ABOUT: MakeAbout(hDlg); break;
+    default: break;
     }
 }
 
@@ -414,26 +390,19 @@ static void Quorrin_OnTimer(HWND hDlg, UINT uID)
     }
     GetCursorPos(&curCursorPos);
     switch (executeMode) {
-    case MODE_PICK:
-        pickTarget(hDlg);
-        break;
+    case MODE_PICK: pickTarget(hDlg); break;
     case MODE_ATTACHED:
         if (!PtInRect(&fWndRect, curCursorPos)) {
             SetDlgItemText(hDlg, IDC_HINT, szUseHint);
             executeMode = MODE_WATCH;
         }
         break;
-    case MODE_WATCH:
-        watchTarget(hDlg);
-        break;
+    case MODE_WATCH: watchTarget(hDlg); break;
     case MODE_BYPASS:
         if (!cursorInTarget()) executeMode = MODE_WATCH;
         break;
-    case MODE_DODGED:
-        dodgedTarget();
-        break;
-    default:
-        break;
+    case MODE_DODGED: dodgedTarget(); break;
+    default: break;
     }
 }
 
@@ -479,9 +448,7 @@ LRESULT Quorrin_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: return ON_WM_PAINT(hDlg, wParam, lParam, Quorrin_OnPaint);
     case WM_CLOSE: return ON_WM_CLOSE(hDlg, wParam, lParam, Quorrin_OnClose);
     case WM_DESTROY: return ON_WM_DESTROY(hDlg, wParam, lParam, Quorrin_OnDestroy);
-    default:
-        bRecursing = 1;
-        return DefDlgProc(hDlg, uMsg, wParam, lParam);
+    default: bRecursing = 1; return DefDlgProc(hDlg, uMsg, wParam, lParam);
     }
 }
 
@@ -520,8 +487,6 @@ LRESULT About_DlgProc(HWND hDlg, UINT uMessage, WPARAM wParam, LPARAM lParam)
     switch (uMessage) {
     case WM_INITDIALOG: return ON_WM_INITDIALOG(hDlg, wParam, lParam, About_OnInitDialog);
     case WM_COMMAND: return ON_WM_COMMAND(hDlg, wParam, lParam, About_OnCommand);
-    default:
-        bRecursing = 1;
-        return DefDlgProc(hDlg, uMessage, wParam, lParam);
+    default: bRecursing = 1; return DefDlgProc(hDlg, uMessage, wParam, lParam);
     }
 }

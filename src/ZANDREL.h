@@ -15,9 +15,9 @@
 #define IDD_MAIN 1000
 #define IDS_CAPTION 1000
 #define IDI_ZANDREL 1000
-#define IDC_STATUS 250  /* status line */
-#define IDC_HINT 252    /* hint */
-#define IDC_TITLE 260   /* the target's title */
+#define IDC_STATUS 250 /* status line */
+#define IDC_HINT 252   /* hint */
+#define IDC_TITLE 260  /* the target's title */
 #define IDC_UNATTACH 201
 #define IDC_CLOSE 202
 #define IDC_ONTOP 203

@@ -25,7 +25,10 @@ struct Rect {
     int bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+    bool contains(Point p) const
+    {
+        return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+    }
     bool empty() const { return right <= left || bottom <= top; }
     bool operator==(const Rect&) const = default;
 };
@@ -83,9 +86,9 @@ struct TopLevelSpec {
     Point position;        // wanted outer top-left corner on the screen
     int client_width = 0;  // client area in pixels
     int client_height = 0;
-    bool has_close = true;    // the frame offers a close button / system-menu Close
-    NativeId group = 0;       // the program's icon window, to group our windows
-    IconPixels icon;          // for icon_parent windows; may be empty
+    bool has_close = true;  // the frame offers a close button / system-menu Close
+    NativeId group = 0;     // the program's icon window, to group our windows
+    IconPixels icon;        // for icon_parent windows; may be empty
 };
 
 // Input and notifications for our own top-levels, as the desktop delivers them.
@@ -108,7 +111,7 @@ struct Event {
     };
     Type type = Type::none;
     NativeId window = 0;
-    Point pos;              // client coordinates of `window`
+    Point pos;  // client coordinates of `window`
     int button = 0;
     VKey key = VKey::none;
     unsigned modifiers = 0;  // bit 0 shift, bit 1 control

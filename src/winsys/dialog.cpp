@@ -45,10 +45,8 @@ bool returns_directly(UINT msg)
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
     case WM_QUERYDRAGICON:
-    case WM_INITDIALOG:
-        return true;
-    default:
-        return false;
+    case WM_INITDIALOG: return true;
+    default: return false;
     }
 }
 
@@ -66,10 +64,10 @@ HWND create_dialog_from(const res::DialogTemplate& tpl, HINSTANCE hinst, HWND ow
     if (WindowRecord* o = ours(owner); o && o->native && !o->rect.empty()) {
         origin = desk().client_origin(o->native);
     }
-    HWND dlg = create_window(cls, tpl.caption, tpl.style & ~WS_VISIBLE,
-                             origin.x + tpl.x * kDuToPixel, origin.y + tpl.y * kDuToPixel,
-                             tpl.cx * kDuToPixel, tpl.cy * kDuToPixel, owner, 0, hinst, true,
-                             dlgproc, modal, 0);
+    HWND dlg =
+        create_window(cls, tpl.caption, tpl.style & ~WS_VISIBLE, origin.x + tpl.x * kDuToPixel,
+                      origin.y + tpl.y * kDuToPixel, tpl.cx * kDuToPixel, tpl.cy * kDuToPixel,
+                      owner, 0, hinst, true, dlgproc, modal, 0);
     if (!dlg) return 0;
     if (class_proc_override) ours(dlg)->proc = class_proc_override;
     for (size_t i = 0; i < tpl.control_count; ++i) {
@@ -89,8 +87,8 @@ HWND create_dialog_from(const res::DialogTemplate& tpl, HINSTANCE hinst, HWND ow
     return dlg;
 }
 
-HWND create_dialog(HINSTANCE hinst, LPCSTR lpszTemplate, HWND owner, DLGPROC dlgproc,
-                   LPARAM init, bool modal)
+HWND create_dialog(HINSTANCE hinst, LPCSTR lpszTemplate, HWND owner, DLGPROC dlgproc, LPARAM init,
+                   bool modal)
 {
     const res::DialogTemplate* tpl = find_dialog(hinst, lpszTemplate);
     if (!tpl) return 0;
@@ -115,8 +113,7 @@ LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 1;
     }
-    case WM_PAINT:
-        return 0;  // the paint pass validates the area; controls paint themselves
+    case WM_PAINT: return 0;  // the paint pass validates the area; controls paint themselves
     case WM_CLOSE: {
         HWND cancel = GetDlgItem(hDlg, IDCANCEL);
         post(hDlg, WM_COMMAND, IDCANCEL, MAKELPARAM(cancel, BN_CLICKED));
@@ -125,8 +122,7 @@ LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         if (d->saved_focus && ours(d->saved_focus)) SetFocus(d->saved_focus);
         return 0;
-    case WM_INITDIALOG:
-        return 0;
+    case WM_INITDIALOG: return 0;
     case DM_GETDEFID:
         for (HWND c : std::vector<HWND>(d->children)) {
             if (send(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
@@ -135,8 +131,7 @@ LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
             }
         }
         return 0;
-    default:
-        return DefWindowProc(hDlg, msg, wParam, lParam);
+    default: return DefWindowProc(hDlg, msg, wParam, lParam);
     }
 }
 

@@ -76,7 +76,8 @@ bool on_mnemonic(HWND dialog, WPARAM key)
         if (!w || !can_focus(c) || !(dlg_code(c) & DLGC_BUTTON)) continue;
         const size_t amp = w->text.find('&');
         if (amp == std::string::npos || amp + 1 >= w->text.size()) continue;
-        const char mark = static_cast<char>(std::toupper(static_cast<unsigned char>(w->text[amp + 1])));
+        const char mark =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(w->text[amp + 1])));
         if (mark == static_cast<char>(key)) {
             SetFocus(c);
             send(c, kBmClick, 0, 0);
@@ -112,14 +113,9 @@ bool on_key_down(HWND dialog, const MSG* msg)
         }
         return true;
     }
-    case VK_RETURN:
-        on_enter(dialog, focused);
-        return true;
-    case VK_ESCAPE:
-        send_command(dialog, IDCANCEL);
-        return true;
-    default:
-        return on_mnemonic(dialog, msg->wParam);
+    case VK_RETURN: on_enter(dialog, focused); return true;
+    case VK_ESCAPE: send_command(dialog, IDCANCEL); return true;
+    default: return on_mnemonic(dialog, msg->wParam);
     }
 }
 

@@ -1,8 +1,9 @@
 // Where windows are and how they are shown: the cursor and keys, the window at
 // a point, rectangles, placement, moving, showing, activation and the
 // topmost state, for our windows and foreign ones alike.
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 #include "winsys/internal.h"
 
@@ -121,17 +122,10 @@ int16_t GetKeyState(int nVirtKey)
 {
     Key key;
     switch (nVirtKey) {
-    case VK_F7:
-        key = Key::f7;
-        break;
-    case VK_CONTROL:
-        key = Key::control;
-        break;
-    case VK_SHIFT:
-        key = Key::shift;
-        break;
-    default:
-        return 0;
+    case VK_F7: key = Key::f7; break;
+    case VK_CONTROL: key = Key::control; break;
+    case VK_SHIFT: key = Key::shift; break;
+    default: return 0;
     }
     return core::desk().key_down(key) ? static_cast<int16_t>(0x8000) : 0;
 }
@@ -159,8 +153,8 @@ void GetClientRect(HWND hwnd, RECT* lprc)
     }
     RECT r{};
     GetWindowRect(hwnd, &r);
-    *lprc = RECT{0, 0, static_cast<int16_t>(r.right - r.left),
-                 static_cast<int16_t>(r.bottom - r.top)};
+    *lprc =
+        RECT{0, 0, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top)};
 }
 
 HWND GetDesktopWindow(void) { return kDesktopHandle; }

@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kSlots = 0x10000;
 
 struct Table {
-    std::vector<std::unique_ptr<WindowRecord>> slots = std::vector<std::unique_ptr<WindowRecord>>(kSlots);
+    std::vector<std::unique_ptr<WindowRecord>> slots =
+        std::vector<std::unique_ptr<WindowRecord>>(kSlots);
     std::unordered_map<NativeId, HWND> by_native;
     std::vector<HWND> top_levels;  // ours, in creation order
     // Handles are handed out in a rising sequence so that a handle the program

@@ -33,10 +33,10 @@ struct ClassRecord {
 
 // State that the control classes keep per window.
 struct ControlState {
-    int check = 0;         // check boxes and radio buttons
-    bool pushed = false;   // held down by mouse or space
-    bool tracking = false; // the mouse went down on it and has the capture
-    bool inside = false;   // the pointer is inside while tracking
+    int check = 0;          // check boxes and radio buttons
+    bool pushed = false;    // held down by mouse or space
+    bool tracking = false;  // the mouse went down on it and has the capture
+    bool inside = false;    // the pointer is inside while tracking
 };
 
 struct MenuItem {
@@ -93,7 +93,7 @@ WindowRecord* find(HWND hwnd);  // nullptr for no window (or a foreign one that 
 WindowRecord* ours(HWND hwnd);  // nullptr unless the window is one of ours and alive
 HWND allocate(std::unique_ptr<WindowRecord> record);
 void release(HWND hwnd);
-HWND foreign_handle(NativeId native);  // meets a foreign window, or finds it again
+HWND foreign_handle(NativeId native);    // meets a foreign window, or finds it again
 HWND handle_of_native(NativeId native);  // 0 when the core has not met it
 // Our top-levels in creation order. Copy it before anything that may create or
 // destroy windows while going through it.
@@ -133,8 +133,8 @@ void fs_set_focus(HWND hwnd);
 HWND active_top();
 
 // --- painting (paint.cpp) ------------------------------------------------------
-void invalidate(HWND hwnd);              // the whole window
-void invalidate(HWND hwnd, Rect client); // an area in the window's own client coordinates
+void invalidate(HWND hwnd);               // the whole window
+void invalidate(HWND hwnd, Rect client);  // an area in the window's own client coordinates
 bool paint_pending(HWND* top);
 void paint_top_level(HWND top);
 // The painter for a window while its top-level is being painted; nullopt outside
@@ -159,8 +159,8 @@ TIMERPROC timer_proc(HWND hwnd, UINT id);
 void reset_timers();
 
 // --- dialogs (dialog.cpp, dialog_keys.cpp) ------------------------------------
-HWND create_dialog(HINSTANCE hinst, LPCSTR lpszTemplate, HWND owner, DLGPROC dlgproc,
-                   LPARAM init, bool modal);
+HWND create_dialog(HINSTANCE hinst, LPCSTR lpszTemplate, HWND owner, DLGPROC dlgproc, LPARAM init,
+                   bool modal);
 HWND create_dialog_from(const res::DialogTemplate& tpl, HINSTANCE hinst, HWND owner,
                         DLGPROC dlgproc, LPARAM init, bool modal, WNDPROC class_proc_override);
 LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);

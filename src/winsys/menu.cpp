@@ -59,8 +59,9 @@ int GetMenuString(HMENU hmenu, UINT idItem, LPSTR lpsz, int cbMax, UINT fuFlags)
     if (!w) return 0;
     for (size_t i = 0; i < w->system_menu.size(); ++i) {
         const MenuItem& item = w->system_menu[i];
-        const bool match = (fuFlags & MF_BYPOSITION) ? i == idItem
-                                                     : !(item.flags & MF_SEPARATOR) && item.id == idItem;
+        const bool match = (fuFlags & MF_BYPOSITION)
+                               ? i == idItem
+                               : !(item.flags & MF_SEPARATOR) && item.id == idItem;
         if (match) {
             lstrcpy_n(lpsz, static_cast<size_t>(cbMax), item.text.c_str());
             return static_cast<int>(std::strlen(lpsz));

@@ -105,9 +105,7 @@ void handle_event(const Event& ev)
     HWND top = handle_of_native(ev.window);
     if (!ours(top)) return;
     switch (ev.type) {
-    case Event::Type::mouse_move:
-        on_mouse(ev, top, WM_MOUSEMOVE);
-        break;
+    case Event::Type::mouse_move: on_mouse(ev, top, WM_MOUSEMOVE); break;
     case Event::Type::button_down:
         if (ev.button == 1) on_mouse(ev, top, WM_LBUTTONDOWN);
         break;
@@ -117,35 +115,16 @@ void handle_event(const Event& ev)
     case Event::Type::double_click:
         if (ev.button == 1) on_mouse(ev, top, WM_LBUTTONDBLCLK);
         break;
-    case Event::Type::key_down:
-        on_key(ev, top, WM_KEYDOWN);
-        break;
-    case Event::Type::key_up:
-        on_key(ev, top, WM_KEYUP);
-        break;
-    case Event::Type::focus_in:
-        on_activated(top, true);
-        break;
-    case Event::Type::focus_out:
-        on_activated(top, false);
-        break;
-    case Event::Type::close_request:
-        on_system_command(top, SC_CLOSE);
-        break;
-    case Event::Type::restore_request:
-        on_system_command(top, SC_RESTORE);
-        break;
-    case Event::Type::maximize_request:
-        on_system_command(top, SC_MAXIMIZE);
-        break;
-    case Event::Type::minimize_request:
-        on_system_command(top, SC_MINIMIZE);
-        break;
-    case Event::Type::expose:
-        on_expose(ev, top);
-        break;
-    case Event::Type::none:
-        break;
+    case Event::Type::key_down: on_key(ev, top, WM_KEYDOWN); break;
+    case Event::Type::key_up: on_key(ev, top, WM_KEYUP); break;
+    case Event::Type::focus_in: on_activated(top, true); break;
+    case Event::Type::focus_out: on_activated(top, false); break;
+    case Event::Type::close_request: on_system_command(top, SC_CLOSE); break;
+    case Event::Type::restore_request: on_system_command(top, SC_RESTORE); break;
+    case Event::Type::maximize_request: on_system_command(top, SC_MAXIMIZE); break;
+    case Event::Type::minimize_request: on_system_command(top, SC_MINIMIZE); break;
+    case Event::Type::expose: on_expose(ev, top); break;
+    case Event::Type::none: break;
     }
 }
 
@@ -207,17 +186,14 @@ LONG DispatchMessage(const MSG* lpmsg)
 {
     if (!lpmsg) return 0;
     switch (lpmsg->message) {
-    case WM_PAINT:
-        core::paint_top_level(lpmsg->hwnd);
-        return 0;
+    case WM_PAINT: core::paint_top_level(lpmsg->hwnd); return 0;
     case WM_TIMER:
         if (TIMERPROC proc = core::timer_proc(lpmsg->hwnd, lpmsg->wParam)) {
             proc(lpmsg->hwnd, WM_TIMER, lpmsg->wParam, lpmsg->time);
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return core::send(lpmsg->hwnd, lpmsg->message, lpmsg->wParam, lpmsg->lParam);
 }

@@ -10,7 +10,7 @@ namespace winsys::core {
 
 namespace {
 
-constexpr int kMargin = 8;      // dialog units around the text and between rows
+constexpr int kMargin = 8;  // dialog units around the text and between rows
 constexpr int kButtonW = 36;
 constexpr int kButtonH = 14;
 constexpr int kButtonGap = 8;
@@ -18,8 +18,7 @@ constexpr int kButtonGap = 8;
 BOOL message_box_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
         // A question with Yes and No has no Cancel: Esc does nothing.
         if (wParam == IDYES || wParam == IDNO || wParam == IDOK) EndDialog(hDlg, wParam);
@@ -28,8 +27,7 @@ BOOL message_box_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM /*lParam*/)
         // Closing the box from its frame answers No when there is a No.
         EndDialog(hDlg, GetDlgItem(hDlg, IDNO) ? IDNO : IDOK);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -71,10 +69,9 @@ int MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
     const int cy = size.y + core::kButtonH + 3 * core::kMargin;
 
     std::vector<res::ControlTemplate> controls;
-    controls.push_back(res::ControlTemplate{"static", text.c_str(), -1,
-                                            WS_CHILD | WS_VISIBLE | SS_CENTER | WS_GROUP,
-                                            core::kMargin, core::kMargin, cx - 2 * core::kMargin,
-                                            size.y});
+    controls.push_back(res::ControlTemplate{
+        "static", text.c_str(), -1, WS_CHILD | WS_VISIBLE | SS_CENTER | WS_GROUP, core::kMargin,
+        core::kMargin, cx - 2 * core::kMargin, size.y});
     const int bx = (cx - row) / 2;
     const int by = core::kMargin * 2 + size.y;
     const DWORD button_style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;

@@ -77,7 +77,7 @@ Rect rect_in_top(HWND hwnd)
     return r;
 }
 
-void invalidate(HWND hwnd) 
+void invalidate(HWND hwnd)
 {
     WindowRecord* w = ours(hwnd);
     if (!w) return;

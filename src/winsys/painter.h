@@ -34,7 +34,8 @@ public:
     // Decodes PNG bytes; an image that cannot be decoded is empty (0 x 0).
     static std::shared_ptr<Image> from_png(const unsigned char* data, size_t size);
     // Copies ARGB pixels (rows of `stride` bytes).
-    static std::shared_ptr<Image> from_argb(const uint32_t* argb, int width, int height, int stride);
+    static std::shared_ptr<Image> from_argb(const uint32_t* argb, int width, int height,
+                                            int stride);
     virtual ~Image() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;

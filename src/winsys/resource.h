@@ -20,8 +20,8 @@ struct DialogTemplate {
     const char* name;  // the template's name as written ("about"), or nullptr when it has a number
     int id;            // the number (1000), or -1 when it has a name
     uint32_t style;
-    int x, y, cx, cy;     // dialog units
-    const char* caption;  // "" when none
+    int x, y, cx, cy;        // dialog units
+    const char* caption;     // "" when none
     const char* class_name;  // "" for the standard dialog class
     const ControlTemplate* controls;
     size_t control_count;

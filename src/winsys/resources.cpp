@@ -32,8 +32,7 @@ const res::ImageEntry* find_image(const res::ImageEntry* list, size_t count, LPC
 {
     for (size_t i = 0; i < count; ++i) {
         const res::ImageEntry& e = list[i];
-        if (is_number(name) ? e.id == number_of(name)
-                            : (e.name && strcasecmp(e.name, name) == 0)) {
+        if (is_number(name) ? e.id == number_of(name) : (e.name && strcasecmp(e.name, name) == 0)) {
             return &e;
         }
     }
@@ -57,8 +56,7 @@ const res::DialogTemplate* find_dialog(HINSTANCE hinst, LPCSTR name)
     for (size_t i = 0; i < m->dialog_count; ++i) {
         const res::DialogTemplate& d = m->dialogs[i];
         // Names are found in any letter case.
-        if (is_number(name) ? d.id == number_of(name)
-                            : (d.name && strcasecmp(d.name, name) == 0)) {
+        if (is_number(name) ? d.id == number_of(name) : (d.name && strcasecmp(d.name, name) == 0)) {
             return &d;
         }
     }

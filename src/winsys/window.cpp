@@ -189,9 +189,9 @@ HWND CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, in
                   int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
                   void* /*lpvParam*/)
 {
-    HWND hwnd = core::create_window(lpszClassName, lpszWindowName, dwStyle & ~WS_VISIBLE, x, y,
-                                    nWidth, nHeight, hwndParent, hmenu, hinst, false, nullptr,
-                                    false, 0);
+    HWND hwnd =
+        core::create_window(lpszClassName, lpszWindowName, dwStyle & ~WS_VISIBLE, x, y, nWidth,
+                            nHeight, hwndParent, hmenu, hinst, false, nullptr, false, 0);
     if (hwnd && (dwStyle & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
@@ -247,22 +247,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
         switch (wParam) {
-        case SC_CLOSE:
-            core::send(hwnd, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(hwnd, SW_MINIMIZE);
-            break;
-        case SC_RESTORE:
-            ShowWindow(hwnd, SW_RESTORE);
-            break;
-        default:
-            break;  // our windows have a fixed size: nothing to maximise, move or size
+        case SC_CLOSE: core::send(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;  // our windows have a fixed size: nothing to maximise, move or size
         }
         return 0;
     case WM_ERASEBKGND: {
@@ -275,8 +266,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         }
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -370,10 +360,8 @@ HWND GetWindow(HWND hwnd, UINT uCmd)
     WindowRecord* w = ours(hwnd);
     if (!w) return 0;
     switch (uCmd) {
-    case GW_OWNER:
-        return w->owner;
-    case GW_CHILD:
-        return w->children.empty() ? 0 : w->children.front();
+    case GW_OWNER: return w->owner;
+    case GW_CHILD: return w->children.empty() ? 0 : w->children.front();
     case GW_HWNDNEXT:
     case GW_HWNDPREV: {
         WindowRecord* p = ours(w->parent);
@@ -383,8 +371,7 @@ HWND GetWindow(HWND hwnd, UINT uCmd)
         if (uCmd == GW_HWNDNEXT) return ++it == p->children.end() ? 0 : *it;
         return it == p->children.begin() ? 0 : *--it;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -393,14 +380,10 @@ WORD GetWindowWord(HWND hwnd, int nOffset)
     WindowRecord* w = ours(hwnd);
     if (!w) return 0;
     switch (nOffset) {
-    case GWW_HINSTANCE:
-        return w->instance;
-    case GWW_HWNDPARENT:
-        return GetParent(hwnd);
-    case GWW_ID:
-        return static_cast<WORD>(w->id);
-    default:
-        return 0;
+    case GWW_HINSTANCE: return w->instance;
+    case GWW_HWNDPARENT: return GetParent(hwnd);
+    case GWW_ID: return static_cast<WORD>(w->id);
+    default: return 0;
     }
 }
 
@@ -410,18 +393,15 @@ LONG GetWindowLong(HWND hwnd, int nOffset)
     if (!w) {
         // Of another program's window only whether it is a child is known.
         WindowRecord* f = core::find(hwnd);
-        if (f && nOffset == GWL_STYLE && core::desk().parent(f->native)) return static_cast<LONG>(WS_CHILD);
+        if (f && nOffset == GWL_STYLE && core::desk().parent(f->native))
+            return static_cast<LONG>(WS_CHILD);
         return 0;
     }
     switch (nOffset) {
-    case GWL_STYLE:
-        return static_cast<LONG>(w->style);
-    case DWL_MSGRESULT:
-        return w->is_dialog ? w->msg_result : 0;
-    case DWL_USER:
-        return w->is_dialog ? w->user : 0;
-    default:
-        return 0;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case DWL_MSGRESULT: return w->is_dialog ? w->msg_result : 0;
+    case DWL_USER: return w->is_dialog ? w->user : 0;
+    default: return 0;
     }
 }
 
@@ -446,8 +426,7 @@ LONG SetWindowLong(HWND hwnd, int nOffset, LONG nVal)
         old = w->user;
         w->user = nVal;
         break;
-    default:
-        break;
+    default: break;
     }
     return old;
 }

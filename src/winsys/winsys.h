@@ -329,8 +329,7 @@ void SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz);
 int GetDlgItemText(HWND hwndDlg, int idControl, LPSTR lpsz, int cbMax);
 void CheckDlgButton(HWND hwndDlg, int idButton, UINT uCheck);
 UINT IsDlgButtonChecked(HWND hwndDlg, int idButton);
-LRESULT SendDlgItemMessage(HWND hwndDlg, int idControl, UINT uMsg, WPARAM wParam,
-                           LPARAM lParam);
+LRESULT SendDlgItemMessage(HWND hwndDlg, int idControl, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 /* Messages and the loop. */
 BOOL GetMessage(MSG* lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax);
@@ -365,8 +364,7 @@ void FreeProcInstance(FARPROC lpProc);
    lstrcpy copies at most the size of the destination array including the NUL.
    Both cut only at whole UTF-8 characters. The destination is an array, so
    its size travels with it; the _n forms take the size for a plain pointer. */
-int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args,
-               size_t nArgs);
+int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs);
 LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc);
 LPSTR AnsiUpper(LPSTR lpsz);
 

@@ -35,8 +35,7 @@ inline std::vector<Command>& commands()
 inline BOOL recording_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
         commands().push_back(Command{static_cast<int>(wParam), HIWORD(lParam)});
         return TRUE;
@@ -44,8 +43,7 @@ inline BOOL recording_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hDlg);
         PostQuitMessage(0);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

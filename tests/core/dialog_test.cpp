@@ -53,7 +53,8 @@ TEST(Button, PressCaptureAndReleaseTable)
             if (cmd.id == 202 && cmd.code == BN_CLICKED) ++clicks;
         }
         EXPECT_EQ(clicks, row.clicks) << row.name;
-        EXPECT_EQ(SendMessage(button, BM_GETSTATE, 0, 0) & 0x0004, 0) << row.name << ": left pushed";
+        EXPECT_EQ(SendMessage(button, BM_GETSTATE, 0, 0) & 0x0004, 0)
+            << row.name << ": left pushed";
     }
 }
 

@@ -292,15 +292,9 @@ TEST(AboutBox, EveryWayOfClosingItEndsIt)
         ASSERT_NE(about, 0);
         EXPECT_FALSE(IsWindowEnabled(z.dlg()));  // the owner waits while the box is open
         switch (how) {
-        case How::ok_click:
-            z.click(about, IDOK);
-            break;
-        case How::enter:
-            z.type(VKey::enter);
-            break;
-        case How::escape:
-            z.type(VKey::escape);
-            break;
+        case How::ok_click: z.click(about, IDOK); break;
+        case How::enter: z.type(VKey::enter); break;
+        case How::escape: z.type(VKey::escape); break;
         case How::system_close:
             z.desk.request_close(winsys::native_of(about));
             z.settle();

@@ -80,12 +80,8 @@ TEST(Attach, WhatF7Finds)
         case Over::dialog_control:
             at = Zandrel::centre(Zandrel::screen_rect(GetDlgItem(z.dlg(), 202)));
             break;
-        case Over::client_child:
-            at = Point{z.outer(pane).left + 5, z.outer(pane).top + 5};
-            break;
-        case Over::client_without_child:
-            at = Point{500, 350};
-            break;
+        case Over::client_child: at = Point{z.outer(pane).left + 5, z.outer(pane).top + 5}; break;
+        case Over::client_without_child: at = Point{500, 350}; break;
         }
         z.pick_at(at);
         const int row = static_cast<int>(over);
@@ -178,8 +174,11 @@ TEST(MoveMode, CornerCycleWithTheSizeAtAttachContinuedByTheNextTarget)
     Attached a;
     // A size change after attach does not change the size the corners use.
     a.z.desk.move(a.clock, Rect{200, 150, 350, 300});
-    const Rect corners[] = {
-        {0, 0, 100, 80}, {0, 400, 100, 480}, {540, 400, 640, 480}, {540, 0, 640, 80}, {0, 0, 100, 80}};
+    const Rect corners[] = {{0, 0, 100, 80},
+                            {0, 400, 100, 480},
+                            {540, 400, 640, 480},
+                            {540, 0, 640, 80},
+                            {0, 0, 100, 80}};
     for (const Rect& corner : corners) {
         a.enter();
         EXPECT_EQ(a.z.outer(a.clock), corner);
@@ -209,7 +208,8 @@ TEST(MoveMode, ATargetUnderARestingCursorMovesOnEvery200msUntilClear)
     z.ticks();
     z.desk.set_cursor(Point{5, 5});
     const size_t before = z.desk.activations().size();
-    const Rect expected[] = {{0, 0, 100, 80}, {0, 0, 100, 80}, {0, 400, 100, 480}, {0, 400, 100, 480}};
+    const Rect expected[] = {
+        {0, 0, 100, 80}, {0, 0, 100, 80}, {0, 400, 100, 480}, {0, 400, 100, 480}};
     const int modes[] = {MODE_DODGED, MODE_WATCH, MODE_DODGED, MODE_WATCH};
     for (size_t i = 0; i < std::size(expected); ++i) {
         z.ticks();

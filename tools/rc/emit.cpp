@@ -78,30 +78,20 @@ std::string cpp_literal(const std::string& bytes)
     std::string out = "\"";
     for (unsigned char c : bytes) {
         switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    out += static_cast<char>(c);
-                } else {
-                    // Always three octal digits, so a following digit cannot join the escape.
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\%03o", c);
-                    out += buf;
-                }
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c >= 0x20 && c < 0x7F) {
+                out += static_cast<char>(c);
+            } else {
+                // Always three octal digits, so a following digit cannot join the escape.
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\%03o", c);
+                out += buf;
+            }
         }
     }
     return out + "\"";

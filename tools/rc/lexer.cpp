@@ -31,14 +31,10 @@ bool Token::is_ident(const char* name) const
 std::string Token::describe() const
 {
     switch (kind) {
-        case TokenKind::end_of_file:
-            return "end of file";
-        case TokenKind::end_of_line:
-            return "end of line";
-        case TokenKind::string:
-            return "a string";
-        default:
-            return "'" + text + "'";
+    case TokenKind::end_of_file: return "end of file";
+    case TokenKind::end_of_line: return "end of line";
+    case TokenKind::string: return "a string";
+    default: return "'" + text + "'";
     }
 }
 
@@ -183,66 +179,44 @@ void Lexer::lex_escape(Token& t, std::string& out)
     ++m_pos;  // the backslash
     int c = peek();
     switch (c) {
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'a':
-            out += '\a';
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'v':
-            out += '\v';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case '"':
-            out += '"';
-            break;
-        case '\'':
-            out += '\'';
-            break;
-        case '?':
-            out += '?';
-            break;
-        case 'x': {
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    case 't': out += '\t'; break;
+    case 'a': out += '\a'; break;
+    case 'b': out += '\b'; break;
+    case 'f': out += '\f'; break;
+    case 'v': out += '\v'; break;
+    case '\\': out += '\\'; break;
+    case '"': out += '"'; break;
+    case '\'': out += '\''; break;
+    case '?': out += '?'; break;
+    case 'x': {
+        ++m_pos;
+        int value = 0, digits = 0;
+        while (digits < 2 && hex_digit(peek()) >= 0) {
+            value = value * 16 + hex_digit(peek());
             ++m_pos;
+            ++digits;
+        }
+        if (digits == 0) throw CompileError(t.loc, "\\x without hex digits in a string");
+        out += static_cast<char>(value);
+        return;
+    }
+    default:
+        if (c >= '0' && c <= '7') {
             int value = 0, digits = 0;
-            while (digits < 2 && hex_digit(peek()) >= 0) {
-                value = value * 16 + hex_digit(peek());
+            while (digits < 3 && peek() >= '0' && peek() <= '7') {
+                value = value * 8 + (peek() - '0');
                 ++m_pos;
                 ++digits;
             }
-            if (digits == 0) throw CompileError(t.loc, "\\x without hex digits in a string");
+            if (value > 0xFF) throw CompileError(t.loc, "octal escape out of range");
             out += static_cast<char>(value);
             return;
         }
-        default:
-            if (c >= '0' && c <= '7') {
-                int value = 0, digits = 0;
-                while (digits < 3 && peek() >= '0' && peek() <= '7') {
-                    value = value * 8 + (peek() - '0');
-                    ++m_pos;
-                    ++digits;
-                }
-                if (value > 0xFF) throw CompileError(t.loc, "octal escape out of range");
-                out += static_cast<char>(value);
-                return;
-            }
-            if (c == -1 || c == '\n') throw CompileError(t.loc, "unterminated string");
-            throw CompileError(t.loc, std::string("unknown escape sequence '\\") +
-                                          static_cast<char>(c) + "' in a string");
+        if (c == -1 || c == '\n') throw CompileError(t.loc, "unterminated string");
+        throw CompileError(t.loc, std::string("unknown escape sequence '\\") +
+                                      static_cast<char>(c) + "' in a string");
     }
     ++m_pos;
 }

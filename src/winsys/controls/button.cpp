@@ -20,7 +20,7 @@ void paint(HWND hwnd)
     auto p = core::painter_for(hwnd);
     if (!w || !p) return;
     const bool enabled = !(w->style & WS_DISABLED);
-    const faces::ButtonState state = shows_pushed(hwnd)        ? faces::ButtonState::pressed
+    const faces::ButtonState state = shows_pushed(hwnd)      ? faces::ButtonState::pressed
                                      : core::focus() == hwnd ? faces::ButtonState::focused
                                                              : faces::ButtonState::normal;
     const Rect r{0, 0, w->rect.width(), w->rect.height()};
@@ -28,7 +28,7 @@ void paint(HWND hwnd)
         faces::ok_button(*p, r, state, enabled);
         return;
     }
-    const int base = !enabled                                  ? kNormalFace
+    const int base = !enabled                               ? kNormalFace
                      : state == faces::ButtonState::pressed ? kPressedFace
                      : state == faces::ButtonState::focused ? kFocusedFace
                                                             : kNormalFace;
@@ -44,18 +44,14 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (handle_press(hwnd, msg, wParam, lParam, notify_clicked, &result)) return result;
     if (handle_button_state(hwnd, msg, wParam, &result)) return result;
     switch (msg) {
-    case WM_PAINT:
-        paint(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: paint(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: {
         WindowRecord* w = core::ours(hwnd);
         const bool def = w && (w->style & 0x0F) == BS_DEFPUSHBUTTON;
         return DLGC_BUTTON | (def ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     }
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

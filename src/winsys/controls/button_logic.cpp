@@ -97,17 +97,14 @@ bool handle_press(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void (*on_c
         cancel(hwnd);
         core::invalidate(hwnd);
         return true;
-    case WM_SETFOCUS:
-        core::invalidate(hwnd);
-        return true;
+    case WM_SETFOCUS: core::invalidate(hwnd); return true;
     case WM_ENABLE:
         if (!wParam) cancel(hwnd);
         return true;
     case core::kBmClick:
         if (!(w->style & WS_DISABLED)) on_click(hwnd);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -116,9 +113,7 @@ bool handle_button_state(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result)
     WindowRecord* w = core::ours(hwnd);
     if (!w) return false;
     switch (msg) {
-    case BM_GETCHECK:
-        *result = w->control.check;
-        return true;
+    case BM_GETCHECK: *result = w->control.check; return true;
     case BM_SETCHECK: {
         const int check = wParam ? BST_CHECKED : BST_UNCHECKED;
         if (check != w->control.check) {
@@ -129,15 +124,14 @@ bool handle_button_state(HWND hwnd, UINT msg, WPARAM wParam, LRESULT* result)
         return true;
     }
     case BM_GETSTATE:
-        *result = (w->control.check ? 0x0003 & w->control.check : 0) | (w->control.pushed ? 0x0004 : 0) |
-                  (core::focus() == hwnd ? 0x0008 : 0);
+        *result = (w->control.check ? 0x0003 & w->control.check : 0) |
+                  (w->control.pushed ? 0x0004 : 0) | (core::focus() == hwnd ? 0x0008 : 0);
         return true;
     case BM_SETSTATE:
         set_pushed(hwnd, wParam != 0);
         *result = 0;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

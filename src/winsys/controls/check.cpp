@@ -75,15 +75,10 @@ LRESULT proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool radio)
     }
     if (handle_button_state(hwnd, msg, wParam, &result)) return result;
     switch (msg) {
-    case WM_PAINT:
-        paint(hwnd, radio);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETDLGCODE:
-        return radio ? DLGC_BUTTON | DLGC_RADIOBUTTON : DLGC_BUTTON;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_PAINT: paint(hwnd, radio); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return radio ? DLGC_BUTTON | DLGC_RADIOBUTTON : DLGC_BUTTON;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -151,23 +151,20 @@ void shade(Painter& p, Rect r, int kind)
 {
     if (r.empty()) return;
     switch (kind) {
-        case 1:
-            edge(p, r, dark_grey, white);
-            break;
-        case 2: {
-            const int y = r.top + (r.height() - 2) / 2;
-            p.line({r.left, y}, {r.right - 1, y}, dark_grey);
-            p.line({r.left, y + 1}, {r.right - 1, y + 1}, white);
-            break;
-        }
-        case 3: {
-            const int x = r.left + (r.width() - 2) / 2;
-            p.line({x, r.top}, {x, r.bottom - 1}, dark_grey);
-            p.line({x + 1, r.top}, {x + 1, r.bottom - 1}, white);
-            break;
-        }
-        default:
-            break;
+    case 1: edge(p, r, dark_grey, white); break;
+    case 2: {
+        const int y = r.top + (r.height() - 2) / 2;
+        p.line({r.left, y}, {r.right - 1, y}, dark_grey);
+        p.line({r.left, y + 1}, {r.right - 1, y + 1}, white);
+        break;
+    }
+    case 3: {
+        const int x = r.left + (r.width() - 2) / 2;
+        p.line({x, r.top}, {x, r.bottom - 1}, dark_grey);
+        p.line({x + 1, r.top}, {x + 1, r.bottom - 1}, white);
+        break;
+    }
+    default: break;
     }
 }
 

@@ -33,8 +33,8 @@ void button(Painter& p, Rect r, const Image* face, ButtonState state, bool enabl
 void ok_button(Painter& p, Rect r, ButtonState state, bool enabled);
 
 // An automatic check box: the recessed square with its tick, then the text.
-void check_box(Painter& p, Rect r, std::string_view text, bool checked, bool focused,
-               bool pressed, bool enabled);
+void check_box(Painter& p, Rect r, std::string_view text, bool checked, bool focused, bool pressed,
+               bool enabled);
 
 // A radio button: the recessed diamond with its dot, then the text.
 void radio_button(Painter& p, Rect r, std::string_view text, bool checked, bool focused,

@@ -14,19 +14,16 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto p = core::painter_for(hwnd);
         if (!w || !p) return 0;
         const DWORD align = w->style & 0x0F;
-        const Align a = align == SS_CENTER ? Align::center
+        const Align a = align == SS_CENTER  ? Align::center
                         : align == SS_RIGHT ? Align::right
                                             : Align::left;
         faces::static_text(*p, Rect{0, 0, w->rect.width(), w->rect.height()}, w->text, a,
                            !(w->style & WS_DISABLED));
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;  // the text paints its own background
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_ERASEBKGND: return 1;  // the text paints its own background
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -43,12 +40,9 @@ LRESULT shade_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                      static_cast<int>(w->style & 0x0F));
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;  // a panel leaves what lies inside it as it is
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_ERASEBKGND: return 1;  // a panel leaves what lies inside it as it is
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
