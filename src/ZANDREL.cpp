@@ -380,7 +380,18 @@ static void Quorrin_OnSysCommand(HWND hDlg, UINT uCmd, int x, int y)
 }
 
 /* One tick of the tracker: fold away once after a command-line attach, read
-   the cursor, and advance the state machine. */
+   the cursor, and advance the state machine.
+
+     state           at this tick                                 next state
+     MODE_PICK       F7 down over a window other than the dialog  MODE_ATTACHED
+     MODE_ATTACHED   cursor outside the rectangle of attach time  MODE_WATCH
+     MODE_WATCH      target gone                                  MODE_PICK
+     MODE_WATCH      cursor in target, CTRL down                  MODE_BYPASS
+     MODE_WATCH      cursor in target, neither minimised nor      MODE_DODGED, after the
+                     maximised                                    move or the hide
+     MODE_BYPASS     cursor outside target                        MODE_WATCH
+     MODE_DODGED     move mode                                    MODE_WATCH
+     MODE_DODGED     cursor outside target (either mode)          MODE_WATCH, after showing */
 static void Quorrin_OnTimer(HWND hDlg, UINT uID)
 {
     (void)uID;

@@ -352,6 +352,10 @@ TEST(Screenshot, MainDialogOnTheSimulatedScreen)
     const Rect r = Zandrel::screen_rect(GetDlgItem(z.dlg(), 101));
     EXPECT_EQ(z.desk.screen_pixel(Point{r.left + 20, r.top}), 0x808080u);
     EXPECT_EQ(z.desk.screen_pixel(Point{r.left + 20, r.bottom - 1}), 0xFFFFFFu);
+
+    z.click(208);
+    ASSERT_NE(z.newest_box(), 0);
+    EXPECT_TRUE(z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "about_box.png").string()));
 }
 
 }  // namespace
