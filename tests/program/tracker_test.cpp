@@ -43,6 +43,47 @@ struct Attached {
 
 HWND handle(NativeId w) { return winsys::handle_of(w); }
 
+// --- The state table ---------------------------------------------------------------
+
+TEST(Tracker, EveryRowOfTheStateTable)
+{
+    enum class Cursor { inside, outside };
+    const struct {
+        const char* name;
+        int from;
+        Cursor cursor;
+        bool ctrl;
+        bool gone;
+        bool move_mode;
+        int to;
+    } rows[] = {
+        {"attached, cursor left", MODE_ATTACHED, Cursor::outside, false, false, true, MODE_WATCH},
+        {"attached, cursor still in", MODE_ATTACHED, Cursor::inside, false, false, true,
+         MODE_ATTACHED},
+        {"watch, target gone", MODE_WATCH, Cursor::inside, false, true, true, MODE_PICK},
+        {"watch, entered with CTRL", MODE_WATCH, Cursor::inside, true, false, true, MODE_BYPASS},
+        {"watch, entered", MODE_WATCH, Cursor::inside, false, false, true, MODE_DODGED},
+        {"watch, outside", MODE_WATCH, Cursor::outside, false, false, true, MODE_WATCH},
+        {"bypass, left", MODE_BYPASS, Cursor::outside, false, false, true, MODE_WATCH},
+        {"bypass, still in", MODE_BYPASS, Cursor::inside, false, false, true, MODE_BYPASS},
+        {"dodged, move mode", MODE_DODGED, Cursor::inside, false, false, true, MODE_WATCH},
+        {"dodged, hide mode, left", MODE_DODGED, Cursor::outside, false, false, false, MODE_WATCH},
+        {"dodged, hide mode, still in", MODE_DODGED, Cursor::inside, false, false, false,
+         MODE_DODGED},
+        {"out of range", 7, Cursor::inside, false, false, true, 7},
+    };
+    for (const auto& row : rows) {
+        Attached a;
+        a.z.desk.set_cursor(row.cursor == Cursor::inside ? Zandrel::centre(kClockRect) : kAway);
+        if (row.ctrl) a.z.desk.press(Key::control);
+        if (row.gone) a.z.desk.destroy_window(a.clock);
+        HideMove = row.move_mode ? 1 : 0;
+        executeMode = row.from;
+        a.z.ticks();
+        EXPECT_EQ(executeMode, row.to) << row.name;
+    }
+}
+
 // --- Attaching ------------------------------------------------------------------
 
 TEST(Attach, F7OverATitleBarAttachesThatWindowAndLabelsTheDialog)
