@@ -7,6 +7,7 @@ namespace winsys::core {
 namespace {
 
 Desktop* s_desktop = nullptr;
+bool s_terminating = false;
 
 void reset_all()
 {
@@ -17,11 +18,15 @@ void reset_all()
     reset_timers();
     reset_resources();
     reset_default_processing_counts();
+    s_terminating = false;
 }
 
 }  // namespace
 
 Desktop& desk() { return *s_desktop; }
+
+void set_terminating() { s_terminating = true; }
+bool terminating() { return s_terminating; }
 
 void register_builtin_classes()
 {

@@ -108,6 +108,7 @@ struct Event {
         maximize_request,  // the user maximised the minimised window (icon)
         minimize_request,  // the user minimised the window
         expose,            // pixels must be presented again: area in client coordinates
+        terminate,         // the process was asked to end (a signal): no window in particular
     };
     Type type = Type::none;
     NativeId window = 0;

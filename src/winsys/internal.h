@@ -67,6 +67,7 @@ struct WindowRecord {
 
     // Dialogs.
     bool is_dialog = false;
+    bool modal = false;
     DLGPROC dlgproc = nullptr;
     LONG msg_result = 0;
     LONG user = 0;
@@ -146,6 +147,9 @@ Rect rect_in_top(HWND hwnd);  // a window's rectangle in its top-level's client 
 bool post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void handle_event(const Event& ev);
+// Once the process has been asked to end, message boxes answer at once.
+void set_terminating();
+bool terminating();
 void reset_queue();
 // Fetches and handles one message for a modal loop; false once a quit was seen
 // (the quit is left pending for the outer loop).

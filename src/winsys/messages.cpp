@@ -100,8 +100,29 @@ LRESULT send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return proc(hwnd, msg, wParam, lParam);
 }
 
+// The process was asked to end: open modal dialogs are closed first, then every
+// top-level of ours that no other window owns gets WM_CLOSE, so that the
+// program's close handling runs; questions asked on the way are answered at
+// once with the answer that changes nothing.
+void on_terminate()
+{
+    set_terminating();
+    for (HWND h : our_top_levels()) {
+        WindowRecord* w = ours(h);
+        if (w && w->modal) post(h, WM_CLOSE, 0, 0);
+    }
+    for (HWND h : our_top_levels()) {
+        WindowRecord* w = ours(h);
+        if (w && !w->owner && !w->modal) post(h, WM_CLOSE, 0, 0);
+    }
+}
+
 void handle_event(const Event& ev)
 {
+    if (ev.type == Event::Type::terminate) {
+        on_terminate();
+        return;
+    }
     HWND top = handle_of_native(ev.window);
     if (!ours(top)) return;
     switch (ev.type) {
@@ -124,7 +145,8 @@ void handle_event(const Event& ev)
     case Event::Type::maximize_request: on_system_command(top, SC_MAXIMIZE); break;
     case Event::Type::minimize_request: on_system_command(top, SC_MINIMIZE); break;
     case Event::Type::expose: on_expose(ev, top); break;
-    case Event::Type::none: break;
+    case Event::Type::none:
+    case Event::Type::terminate: break;
     }
 }
 

@@ -60,6 +60,8 @@ Point measure(const std::string& text)
 int MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
 {
     using namespace winsys;
+    // A process that is ending asks nothing: the answer that changes nothing.
+    if (core::terminating()) return (fuStyle & 0x000F) == MB_YESNO ? IDNO : IDOK;
     const std::string text = lpszText ? lpszText : "";
     const bool yes_no = (fuStyle & 0x000F) == MB_YESNO;
     const Point size = core::measure(text);

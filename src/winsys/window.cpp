@@ -158,6 +158,7 @@ HWND create_window(const char* class_name, const char* text, DWORD style, int x,
     w.text = text ? text : "";
     w.instance = hinst;
     w.is_dialog = dialog;
+    w.modal = modal;
     w.dlgproc = dlgproc;
     const bool child = (style & WS_CHILD) != 0;
     if (child) {

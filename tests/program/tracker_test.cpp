@@ -592,6 +592,27 @@ TEST(Close, TheDialogsCloseSystemCommandEndsTheProgram)
     EXPECT_EQ(a.z.outer(a.clock), kClockRect);
 }
 
+TEST(Close, ASignalToEndPutsTheTargetBackWithoutAsking)
+{
+    enum class When { moved, hidden, question_open };
+    for (When when : {When::moved, When::hidden, When::question_open}) {
+        Attached a(when == When::hidden ? "/QUORRIN /ONTOP" : "/ONTOP");
+        a.enter();
+        if (when == When::question_open) {
+            a.z.click(202);
+            ASSERT_NE(a.z.newest_box(), 0);
+        }
+        a.z.desk.request_terminate();
+        a.z.settle();
+        const int row = static_cast<int>(when);
+        EXPECT_FALSE(a.z.running()) << row;
+        EXPECT_EQ(a.z.session().exit_code(), 0) << row;
+        EXPECT_EQ(a.z.outer(a.clock), kClockRect) << row;
+        EXPECT_TRUE(a.z.visible(a.clock)) << row;
+        EXPECT_TRUE(a.z.topmost(a.clock)) << row;  // nothing was asked, nothing dropped
+    }
+}
+
 // --- The icon -----------------------------------------------------------------------------
 
 TEST(Icon, RestoreAndMaximiseBringTheDialogBack)

@@ -67,6 +67,8 @@ public:
     void request_close(NativeId ours);
     void request_restore(NativeId ours);
     void request_maximize(NativeId ours);
+    // What a signal to end the process turns into.
+    void request_terminate();
 
     // --- Reading the desktop (test side) -----------------------------------------
     struct WindowState {

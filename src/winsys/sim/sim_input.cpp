@@ -119,6 +119,13 @@ void SimDesktop::request_close(NativeId ours)
     queue_request(*m_impl, ours, Event::Type::close_request);
 }
 
+void SimDesktop::request_terminate()
+{
+    Event e;
+    e.type = Event::Type::terminate;
+    m_impl->events.push_back(e);
+}
+
 void SimDesktop::request_restore(NativeId ours)
 {
     queue_request(*m_impl, ours, Event::Type::restore_request);
