@@ -44,8 +44,8 @@ sleep 2
 start_ms=$(run_ms $z)
 sleep 10
 z_ms=$(awk -v a="$start_ms" -v b="$(run_ms $z)" 'BEGIN { printf "%.2f", b - a }')
-rss=$(awk '/VmHWM/ { print $2 }' "/proc/$z/status")
-echo "zandrel:       ${z_ms} ms CPU in 10 s ($(awk -v m="$z_ms" -v t=$ticks_per_s 'BEGIN { printf "%.0f", m * 1000 / (10 * t) }') us per tick), start ${start_ms} ms, peak RSS ${rss} kB"
+rss=$(awk '/VmHWM/ { h = $2 } /RssAnon/ { a = $2 } END { print h " kB (" a " kB anonymous)" }' "/proc/$z/status")
+echo "zandrel:       ${z_ms} ms CPU in 10 s ($(awk -v m="$z_ms" -v t=$ticks_per_s 'BEGIN { printf "%.0f", m * 1000 / (10 * t) }') us per tick), start ${start_ms} ms, peak RSS ${rss}"
 kill -TERM $z; wait $z || true
 
 id=$(xdotool search --name '^xclock$' | head -1)
