@@ -10,7 +10,7 @@ packages=(
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
     libgtest-dev
-    xvfb openbox xdotool x11-apps x11-utils
+    xvfb openbox xdotool x11-apps x11-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

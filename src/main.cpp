@@ -54,6 +54,7 @@ int main(int argc, char** argv)
                      error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
+    winsys::x11::deliver_signals(*desktop);
     winsys::open(*desktop, zandrel_resources);
     const int code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
     winsys::close();

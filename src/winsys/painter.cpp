@@ -519,7 +519,7 @@ void Painter::pixels(Point dst, const uint32_t* argb, int width, int height, int
 }
 
 void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWeight weight,
-                   bool prefix)
+                   bool prefix, Wrap wrap)
 {
     cairo_t* cr = m_impl->cr.get();
     if (!cr || box.empty() || utf8.empty()) return;
@@ -531,18 +531,29 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
     cairo_clip(cr);
     set_colour(cr, c);
     int y = box.top;
+    if (wrap == Wrap::words) {
+        // Pango breaks the line between words and aligns each piece in the box.
+        pango_layout_set_width(layout.get(), box.width() * PANGO_SCALE);
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
+        pango_layout_set_alignment(layout.get(), align == Align::left    ? PANGO_ALIGN_LEFT
+                                                 : align == Align::right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_CENTER);
+    }
     for (std::string_view line : split_lines(utf8)) {
         if (y >= box.bottom) break;
         set_line(layout.get(), shown_line(line, prefix));
         int w = 0, h = 0;
         pango_layout_get_pixel_size(layout.get(), &w, &h);
-        const int x = align == Align::left    ? box.left
+        const int x = wrap == Wrap::words   ? box.left
+                      : align == Align::left  ? box.left
                       : align == Align::right ? box.right - w
                                               : box.left + (box.width() - w) / 2;
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout.get());
         y += h;
     }
+    pango_layout_set_width(layout.get(), -1);
+    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_LEFT);
     cairo_restore(cr);
 }
 

@@ -59,6 +59,7 @@ public:
 
 enum class Align { left, center, right };
 enum class FontWeight { normal, bold };
+enum class Wrap { none, words };
 
 // Draws on a surface with an origin (a control's top-left corner inside the
 // top-level) and a clip rectangle in the same window coordinates. All
@@ -84,10 +85,12 @@ public:
     // Copies ARGB pixels unscaled with their top-left corner at `dst` (alpha blended).
     void pixels(Point dst, const uint32_t* argb, int width, int height, int stride);
     // Text in the default face. Lines are split at "\r\n" (and "\n"); each line is
-    // aligned in the box horizontally; the block starts at the box's top. Text that
-    // does not fit is clipped to the box. `prefix` true draws "&x" as x underlined.
+    // aligned in the box horizontally; the block starts at the box's top. With
+    // Wrap::words a line too long for the box breaks between words, as static
+    // text does. Text that does not fit is clipped to the box. `prefix` true
+    // draws "&x" as x underlined.
     void text(Rect box, std::string_view utf8, Align align, Color c,
-              FontWeight weight = FontWeight::normal, bool prefix = true);
+              FontWeight weight = FontWeight::normal, bool prefix = true, Wrap wrap = Wrap::none);
     // Pixel size of a single line of text in the default face.
     Point text_size(std::string_view utf8, FontWeight weight = FontWeight::normal);
 

@@ -274,6 +274,30 @@ TEST(Painter, TextSplitsLinesAndStaysInItsBox)
     EXPECT_LE(ink.bottom, narrow.bottom);
 }
 
+TEST(Painter, WrappedTextBreaksBetweenWordsInsideItsBox)
+{
+    // The hint the tool shows once attached is one long line in a 254 px box.
+    const std::string hint = "To use Window: Hold CTRL key and move Cursor over Window";
+    auto draw = [&](winsys::Wrap wrap) {
+        auto s = Surface::create(300, 60);
+        Painter p(*s, {0, 0}, {0, 0, 300, 60});
+        p.text({20, 10, 274, 46}, hint, Align::center, palette::black, FontWeight::normal, false,
+               wrap);
+        return s;
+    };
+    auto wrapped = draw(winsys::Wrap::words);
+    auto single = draw(winsys::Wrap::none);
+    Painter measure(*wrapped, {0, 0}, {0, 0, 1, 1});
+    const int line = measure.text_size(hint).y;
+    const Rect two = dark_box(*wrapped), one = dark_box(*single);
+    EXPECT_GE(two.left, 20);
+    EXPECT_LE(two.right, 274);
+    EXPECT_GT(two.bottom - two.top, line);  // two lines
+    EXPECT_LE(one.bottom - one.top, line);  // one line, cut at the box's sides
+    EXPECT_EQ(one.left, 20);
+    EXPECT_EQ(one.right, 274);
+}
+
 TEST(Painter, PrefixUnderlinesTheMarkedLetterAndDoublesAmpersands)
 {
     auto draw = [](std::string_view text, bool prefix) {

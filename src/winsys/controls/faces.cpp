@@ -171,7 +171,8 @@ void shade(Painter& p, Rect r, int kind)
 void static_text(Painter& p, Rect r, std::string_view text, Align align, bool enabled)
 {
     p.fill(r, grey);
-    p.text(r, text, align, enabled ? black : dark_grey);
+    // Text from outside (a window title) is shown as it stands: no &-prefixes.
+    p.text(r, text, align, enabled ? black : dark_grey, FontWeight::normal, false, Wrap::words);
 }
 
 void button(Painter& p, Rect r, const Image* face, ButtonState state, bool enabled,

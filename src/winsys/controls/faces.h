@@ -18,7 +18,8 @@ void dialog(Painter& p, Rect client);
 // that lie in them.
 void shade(Painter& p, Rect r, int kind);
 
-// Static text: the face colour behind it, then the lines (split at "\r\n").
+// Static text: the face colour behind it, then the lines (split at "\r\n",
+// and between words where a line is too long for the box).
 void static_text(Painter& p, Rect r, std::string_view text, Align align, bool enabled);
 
 enum class ButtonState { normal, focused, pressed };

@@ -13,4 +13,8 @@ namespace winsys::x11 {
 // reason in `error`, when the display cannot be opened.
 std::unique_ptr<winsys::Desktop> open_desktop(const char* display, std::string* error);
 
+// From now on SIGINT, SIGTERM and SIGHUP reach the program through the desktop's
+// wait() as Event::Type::terminate, instead of ending the process at once.
+void deliver_signals(winsys::Desktop& desktop);
+
 }  // namespace winsys::x11

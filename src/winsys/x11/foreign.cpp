@@ -1,0 +1,491 @@
+// Other programs' windows: meeting them, their frames and outer rectangles,
+// existence, placement, moving them to an exact outer rectangle, hiding them
+// and showing them again where they were.
+#include <algorithm>
+
+#include "winsys/x11/x11_impl.h"
+
+namespace winsys::x11 {
+
+namespace {
+
+// _NET_MOVERESIZE_WINDOW: gravity NorthWest, x, y, width and height given, from a pager.
+constexpr uint32_t kMoveResizeFlags =
+    1 | (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (2u << 12);
+// How long a move waits for the window manager to carry it out.
+constexpr int kMoveTimeoutMs = 300;
+// How long a window shown again may take to be managed before we stop waiting.
+constexpr int kReshowTimeoutMs = 2000;
+// How often always-on-top is asked for again while the window manager settles.
+constexpr int kAboveRetries = 3;
+
+Rect outer_of(const xcb_get_geometry_reply_t& g)
+{
+    return Rect{g.x, g.y, g.x + g.width + 2 * g.border_width, g.y + g.height + 2 * g.border_width};
+}
+
+}  // namespace
+
+// --- Meeting windows -------------------------------------------------------------------------
+
+Foreign* X11Desktop::known(xcb_window_t w)
+{
+    auto it = m_foreign.find(w);
+    return it == m_foreign.end() ? nullptr : &it->second;
+}
+
+// The first time a window is named we select its structure and property events
+// (so that destruction, re-parenting, re-mapping and WM_STATE reach us) and
+// learn whether it is a top-level. A window that has gone stays recorded as
+// gone.
+Foreign* X11Desktop::meet(xcb_window_t w)
+{
+    if (w == XCB_NONE || w == m_root || is_ours(w)) return nullptr;
+    if (Foreign* f = known(w)) return f;
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    auto select = xcb_change_window_attributes_checked(m_c, w, XCB_CW_EVENT_MASK, &mask);
+    auto tree_cookie = xcb_query_tree(m_c, w);
+    auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+    const bool failed = request_failed(select);
+    xcb_generic_error_t* e = nullptr;
+    auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
+    e = nullptr;
+    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+    Foreign f;
+    if (failed || !tree || !state) {
+        f.alive = false;
+    } else {
+        f.parent = tree->parent;
+        const bool managed = state->type == m_atoms.wm_state && !values32(state.get()).empty();
+        f.toplevel = managed || tree->parent == m_root;
+    }
+    return &m_foreign.emplace(w, f).first->second;
+}
+
+xcb_window_t X11Desktop::frame_of(xcb_window_t w)
+{
+    xcb_window_t current = w;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_generic_error_t* e = nullptr;
+        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, current), &e), &e);
+        if (!tree) return 0;
+        if (tree->parent == m_root || tree->parent == XCB_NONE) return current;
+        current = tree->parent;
+    }
+    return current;
+}
+
+xcb_window_t X11Desktop::toplevel_of(xcb_window_t w)
+{
+    xcb_window_t current = w;
+    for (int depth = 0; depth < 32; ++depth) {
+        auto tree_cookie = xcb_query_tree(m_c, current);
+        auto state_cookie =
+            xcb_get_property(m_c, 0, current, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+        xcb_generic_error_t* e = nullptr;
+        auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
+        e = nullptr;
+        auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+        if (!tree || !state) return 0;
+        if (!values32(state.get()).empty() || tree->parent == m_root) return current;
+        current = tree->parent;
+    }
+    return 0;
+}
+
+// --- Geometry --------------------------------------------------------------------------------
+
+std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
+{
+    xcb_generic_error_t* e = nullptr;
+    auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, frame), &e), &e);
+    if (!g) return std::nullopt;
+    return outer_of(*g);
+}
+
+// A top-level's outer rectangle is its frame's: the root's child that holds it,
+// found when the window is met or has been re-parented or re-mapped. The tick
+// reads only the frame's geometry, usually fetched with the pointer.
+std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
+{
+    if (f.hidden || f.reshowing) return f.kept;
+    if (!f.frame) f.frame = frame_of(w);
+    if (!f.frame) {
+        f.alive = false;
+        return std::nullopt;
+    }
+    if (auto r = prefetched_frame_rect(w, f.frame)) return r;
+    if (auto r = read_frame_rect(f.frame)) return r;
+    // The frame went before we heard of it: the window manager gave the window a
+    // new one, or the window itself is gone.
+    f.frame = frame_of(w);
+    if (!f.frame) {
+        f.alive = false;
+        return std::nullopt;
+    }
+    return read_frame_rect(f.frame);
+}
+
+std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
+{
+    auto geometry_cookie = xcb_get_geometry(m_c, w);
+    auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
+    xcb_generic_error_t* e = nullptr;
+    auto g = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
+    e = nullptr;
+    auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
+    if (!g || !origin) return std::nullopt;
+    const int left = origin->dst_x - g->border_width;
+    const int top = origin->dst_y - g->border_width;
+    return Rect{left, top, left + g->width + 2 * g->border_width,
+                top + g->height + 2 * g->border_width};
+}
+
+bool X11Desktop::exists(NativeId id)
+{
+    if (ours(id)) return true;
+    pull_queued_events();
+    Foreign* f = meet(static_cast<xcb_window_t>(id));
+    return f && f->alive;
+}
+
+std::optional<Rect> X11Desktop::outer_rect(NativeId id)
+{
+    const auto w = static_cast<xcb_window_t>(id);
+    if (Ours* o = ours(id)) return our_outer_rect(w, *o);
+    pull_queued_events();
+    Foreign* f = meet(w);
+    if (!f || !f->alive) return std::nullopt;
+    if (!f->toplevel) {
+        auto r = child_rect(w);
+        if (!r) f->alive = false;
+        return r;
+    }
+    watch(w);
+    auto r = frame_rect(*f, w);
+    // A frame can outlive its client for a moment (the window manager destroys
+    // it when it hears of the client's end). The server sends a DestroyNotify
+    // before any reply to a request it handled after the destruction, so it is
+    // in XCB's queue by now if it matters.
+    pull_queued_events();
+    if (!f->alive) return std::nullopt;
+    return r;
+}
+
+NativeId X11Desktop::parent(NativeId id)
+{
+    if (ours(id)) return 0;
+    Foreign* f = meet(static_cast<xcb_window_t>(id));
+    if (!f || !f->alive || f->toplevel) return 0;
+    return f->parent;
+}
+
+std::optional<Placement> X11Desktop::placement(NativeId id)
+{
+    const auto w = static_cast<xcb_window_t>(id);
+    if (Ours* o = ours(id)) {
+        return o->shown == ShowState::minimized ? Placement::minimized : Placement::normal;
+    }
+    Foreign* f = meet(w);
+    if (!f || !f->alive) return std::nullopt;
+    if (!f->toplevel || f->hidden || f->reshowing) return Placement::normal;
+    auto s = read_states(w);
+    if (!s) {
+        f->alive = false;
+        return std::nullopt;
+    }
+    if ((s->has_wm_state && s->wm_state == kIconicState) || s->hidden) return Placement::minimized;
+    if (s->maximized_vert && s->maximized_horz) return Placement::maximized;
+    return Placement::normal;
+}
+
+// --- Moving ------------------------------------------------------------------------------------
+
+// Places a top-level's outer rectangle exactly. A managed window is moved by
+// _NET_MOVERESIZE_WINDOW with the client size that gives the wanted outer size
+// (what the frame adds stays what it is now); an unmanaged one by
+// ConfigureWindow, whose x and y are the outer corner. The frame is read back
+// once the window manager has answered, and a difference corrected once: that
+// absorbs what a window manager adds of its own.
+bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
+{
+    auto frame_cookie = xcb_get_geometry(m_c, frame);
+    auto client_cookie = xcb_get_geometry(m_c, w);
+    auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+    xcb_generic_error_t* e = nullptr;
+    auto frame_geometry = checked(xcb_get_geometry_reply(m_c, frame_cookie, &e), &e);
+    e = nullptr;
+    auto client = checked(xcb_get_geometry_reply(m_c, client_cookie, &e), &e);
+    e = nullptr;
+    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+    if (!frame_geometry || !client || !state) return false;
+    const Rect now = outer_of(*frame_geometry);
+    if (now == want) return true;
+    const bool managed = m_wm.ewmh && m_wm.moveresize && !values32(state.get()).empty();
+    const int extra_w = now.width() - client->width;
+    const int extra_h = now.height() - client->height;
+
+    auto request = [&](int x, int y, int cw, int ch) {
+        cw = std::max(1, cw);
+        ch = std::max(1, ch);
+        if (managed) {
+            const uint32_t sequence = send_root_message(
+                w, m_ewmh._NET_MOVERESIZE_WINDOW,
+                {kMoveResizeFlags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                 static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)});
+            // The window manager answers with a ConfigureNotify on the client
+            // (a synthetic one when only the frame moved).
+            await_event({XCB_CONFIGURE_NOTIFY, w, 0, sequence}, kMoveTimeoutMs, nullptr);
+        } else {
+            const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)};
+            xcb_configure_window(m_c, w,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+        }
+        return read_frame_rect(frame);
+    };
+
+    int x = want.left, y = want.top;
+    int cw = want.width() - extra_w, ch = want.height() - extra_h;
+    std::optional<Rect> got = request(x, y, cw, ch);
+    if (!got) return false;
+    if (*got == want) return true;
+    x += want.left - got->left;
+    y += want.top - got->top;
+    cw += want.width() - got->width();
+    ch += want.height() - got->height();
+    return request(x, y, cw, ch).has_value();
+}
+
+bool X11Desktop::move(NativeId id, Rect outer)
+{
+    const auto w = static_cast<xcb_window_t>(id);
+    if (Ours* o = ours(id)) {
+        // Our windows keep their client size; only their place changes.
+        auto now = our_outer_rect(w, *o);
+        if (!now) return false;
+        if (!o->frame) o->frame = frame_of(w);
+        if (!o->frame) return false;
+        const Rect want{outer.left, outer.top, outer.left + now->width(),
+                        outer.top + now->height()};
+        return move_toplevel(w, o->frame, want);
+    }
+    Foreign* f = meet(w);
+    if (!f || !f->alive) return false;
+    if (!f->toplevel) {
+        // A child window: in its parent's coordinates, x and y at the border's corner.
+        xcb_generic_error_t* e = nullptr;
+        auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), &e), &e);
+        if (!g) {
+            f->alive = false;
+            return false;
+        }
+        const int b = g->border_width;
+        const uint32_t values[] = {static_cast<uint32_t>(outer.left),
+                                   static_cast<uint32_t>(outer.top),
+                                   static_cast<uint32_t>(std::max(1, outer.width() - 2 * b)),
+                                   static_cast<uint32_t>(std::max(1, outer.height() - 2 * b))};
+        return !request_failed(
+            xcb_configure_window_checked(m_c, w,
+                                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                         values));
+    }
+    if (f->hidden || f->reshowing) {
+        // Where it goes when it shows again.
+        f->kept = outer;
+        return true;
+    }
+    forget_prefetch(w);
+    if (!f->frame) f->frame = frame_of(w);
+    if (!f->frame) {
+        f->alive = false;
+        return false;
+    }
+    if (move_toplevel(w, f->frame, outer)) return true;
+    // The frame may have been replaced meanwhile; one more try with the new one.
+    f->frame = frame_of(w);
+    if (!f->frame) {
+        f->alive = false;
+        return false;
+    }
+    return move_toplevel(w, f->frame, outer);
+}
+
+// --- Hiding and showing again ------------------------------------------------------------------
+
+// Hiding unmaps the window. Iconifying it instead would keep its place and its
+// always-on-top state, but it would show as minimised in task bars, count as
+// minimised, and do nothing without a window manager. An unmapped window is
+// withdrawn: the window manager lets go of it and forgets its state, so we keep
+// its outer rectangle and always-on-top state ourselves and put both back once
+// it is managed again. The window goes into our save-set first: should we die,
+// even by SIGKILL, the X server maps it again.
+bool X11Desktop::hide(Foreign& f, xcb_window_t w)
+{
+    if (f.hidden) return true;
+    auto attributes_cookie = xcb_get_window_attributes(m_c, w);
+    xcb_generic_error_t* e = nullptr;
+    auto attributes = checked(xcb_get_window_attributes_reply(m_c, attributes_cookie, &e), &e);
+    if (!attributes) {
+        f.alive = false;
+        return false;
+    }
+    const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (f.toplevel) {
+        auto rect = frame_rect(f, w);
+        auto states = read_states(w);
+        if (!rect || !states) {
+            f.alive = false;
+            return false;
+        }
+        f.kept = *rect;
+        f.kept_above = f.above_wish.value_or(states->above);
+        f.above_retries = 0;
+    }
+    forget_prefetch(w);
+    f.hidden_mapped = mapped;
+    f.hidden = true;
+    if (!mapped) return true;
+    xcb_change_save_set(m_c, XCB_SET_MODE_INSERT, w);
+    if (request_failed(xcb_unmap_window_checked(m_c, w))) {
+        f.alive = false;
+        f.hidden = false;
+        return false;
+    }
+    f.frame = 0;
+    return true;
+}
+
+bool X11Desktop::unhide(Foreign& f, xcb_window_t w)
+{
+    if (!f.hidden) return true;
+    f.hidden = false;
+    // A window that was not on screen when we hid it is not ours to show.
+    if (!f.hidden_mapped) return true;
+    if (request_failed(xcb_map_window_checked(m_c, w))) {
+        f.alive = false;
+        return false;
+    }
+    // Without a window manager nobody takes it over: it is back at once.
+    if (!f.toplevel || !m_wm.ewmh) {
+        finish_reshow(f, w);
+        return true;
+    }
+    f.reshowing = true;
+    f.reshow_ready = false;
+    f.reshow_deadline = now_ms() + kReshowTimeoutMs;
+    m_reshowing.push_back(w);
+    return true;
+}
+
+// The window is on screen again (and managed, where a window manager runs):
+// back to the outer rectangle it had, always on top again if it was, and out
+// of our save-set.
+void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
+{
+    f.reshowing = false;
+    f.reshow_ready = false;
+    f.frame = 0;
+    if (!f.alive) return;
+    if (f.toplevel) {
+        f.frame = frame_of(w);
+        if (f.frame) move_toplevel(w, f.frame, f.kept);
+        if (f.kept_above) {
+            if (m_wm.ewmh && m_wm.wm_state) {
+                request_above(w, true);
+                f.above_retries = kAboveRetries;
+                f.above_deadline = now_ms() + kReshowTimeoutMs;
+            } else {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(m_c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            }
+        }
+    }
+    xcb_change_save_set(m_c, XCB_SET_MODE_DELETE, w);
+    flush();
+}
+
+void X11Desktop::finish_reshows()
+{
+    const int64_t now = now_ms();
+    std::vector<xcb_window_t> due;
+    for (xcb_window_t w : m_reshowing) {
+        Foreign* f = known(w);
+        if (!f || !f->alive || !f->reshowing || f->reshow_ready || now >= f->reshow_deadline) {
+            due.push_back(w);
+        }
+    }
+    for (xcb_window_t w : due) {
+        std::erase(m_reshowing, w);
+        Foreign* f = known(w);
+        if (f && f->reshowing) finish_reshow(*f, w);
+    }
+}
+
+bool X11Desktop::set_visible(NativeId id, bool visible)
+{
+    if (ours(id)) {
+        show(id, visible ? ShowState::normal : ShowState::hidden);
+        return true;
+    }
+    const auto w = static_cast<xcb_window_t>(id);
+    Foreign* f = meet(w);
+    if (!f || !f->alive) return false;
+    const bool done = visible ? unhide(*f, w) : hide(*f, w);
+    flush();
+    return done;
+}
+
+// --- Structure events --------------------------------------------------------------------------
+
+void X11Desktop::on_reparent(const xcb_reparent_notify_event_t* ev)
+{
+    if (Ours* o = ours(ev->window)) {
+        o->parent = ev->parent;
+        o->frame = 0;
+        o->origin_valid = false;
+        return;
+    }
+    if (Foreign* f = known(ev->window)) {
+        f->parent = ev->parent;
+        f->frame = 0;
+    }
+}
+
+void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
+{
+    if (Ours* o = ours(ev->window)) {
+        o->origin_valid = false;
+        return;
+    }
+    // A window manager gives a window that is mapped again a new frame.
+    if (Foreign* f = known(ev->window)) f->frame = 0;
+}
+
+void X11Desktop::on_destroy(const xcb_destroy_notify_event_t* ev)
+{
+    if (Foreign* f = known(ev->window)) {
+        f->alive = false;
+        f->frame = 0;
+    }
+}
+
+void X11Desktop::on_configure(const xcb_configure_notify_event_t* ev)
+{
+    Ours* o = ours(ev->window);
+    if (!o) return;
+    // A synthetic event from the window manager, and a real one while the
+    // window is the root's child, give the position on the screen.
+    const bool synthetic = (ev->response_type & 0x80) != 0;
+    if (synthetic || o->parent == m_root) {
+        o->origin = Point{ev->x + ev->border_width, ev->y + ev->border_width};
+        o->origin_valid = true;
+    } else {
+        o->origin_valid = false;
+    }
+}
+
+}  // namespace winsys::x11

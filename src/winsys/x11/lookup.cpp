@@ -1,0 +1,153 @@
+// Finding windows: the window under a screen point (a title bar or frame gives
+// the client, a client area its deepest child) and a top-level by its title.
+#include <algorithm>
+
+#include "winsys/x11/x11_impl.h"
+
+namespace winsys::x11 {
+
+namespace {
+
+// How deep below a frame the client may sit (openbox puts it right inside).
+constexpr int kClientDepth = 4;
+
+}  // namespace
+
+bool X11Desktop::is_ours(xcb_window_t w) const
+{
+    return w == m_clock || m_ours.contains(w) || icon_owner(w) != 0;
+}
+
+NativeId X11Desktop::as_ours(xcb_window_t w)
+{
+    if (m_ours.contains(w)) return w;
+    return icon_owner(w);
+}
+
+// The window with WM_STATE at or below `frame`, searched level by level with
+// each level's requests sent together; 0 when there is none (no window manager).
+xcb_window_t X11Desktop::client_in(xcb_window_t frame)
+{
+    std::vector<xcb_window_t> level{frame};
+    std::vector<xcb_get_property_cookie_t> states;
+    std::vector<xcb_query_tree_cookie_t> trees;
+    for (int depth = 0; depth < kClientDepth && !level.empty(); ++depth) {
+        states.clear();
+        trees.clear();
+        for (xcb_window_t w : level) {
+            states.push_back(xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2));
+            trees.push_back(xcb_query_tree(m_c, w));
+        }
+        std::vector<xcb_window_t> next;
+        xcb_window_t found = 0;
+        for (size_t i = 0; i < level.size(); ++i) {
+            xcb_generic_error_t* e = nullptr;
+            auto state = checked(xcb_get_property_reply(m_c, states[i], &e), &e);
+            e = nullptr;
+            auto tree = checked(xcb_query_tree_reply(m_c, trees[i], &e), &e);
+            if (!found && state && state->type == m_atoms.wm_state) found = level[i];
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children,
+                            children + xcb_query_tree_children_length(tree.get()));
+            }
+        }
+        if (found) return found;
+        level = std::move(next);
+    }
+    return 0;
+}
+
+// Over a title bar or frame: the client top-level. Over a client area: the
+// deepest mapped child under the point (the client when it has none). Our own
+// windows come back as themselves.
+NativeId X11Desktop::window_at(Point p)
+{
+    const auto x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y);
+    xcb_generic_error_t* e = nullptr;
+    auto at_root = checked(xcb_translate_coordinates_reply(
+                               m_c, xcb_translate_coordinates(m_c, m_root, m_root, x, y), &e),
+                           &e);
+    if (!at_root || at_root->child == XCB_NONE) return 0;
+    const xcb_window_t top = at_root->child;
+    if (NativeId mine = as_ours(top)) return mine;
+    xcb_window_t client = client_in(top);
+    if (!client) client = top;  // no window manager: the root's child is the client
+    if (NativeId mine = as_ours(client)) return mine;
+
+    auto in_client_cookie = xcb_translate_coordinates(m_c, m_root, client, x, y);
+    auto geometry_cookie = xcb_get_geometry(m_c, client);
+    e = nullptr;
+    auto in_client = checked(xcb_translate_coordinates_reply(m_c, in_client_cookie, &e), &e);
+    e = nullptr;
+    auto geometry = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
+    if (!in_client || !geometry) return 0;
+    const bool inside = in_client->dst_x >= 0 && in_client->dst_y >= 0 &&
+                        in_client->dst_x < geometry->width && in_client->dst_y < geometry->height;
+    if (!inside) return client;
+
+    xcb_window_t deepest = client;
+    xcb_window_t child = in_client->child;
+    for (int depth = 0; child != XCB_NONE && depth < 32; ++depth) {
+        deepest = child;
+        e = nullptr;
+        auto below = checked(xcb_translate_coordinates_reply(
+                                 m_c, xcb_translate_coordinates(m_c, m_root, deepest, x, y), &e),
+                             &e);
+        child = below ? below->child : XCB_NONE;
+    }
+    return deepest;
+}
+
+// The candidates come topmost first: the window manager's stacking list where
+// it keeps one, else the root's mapped children. Every name request is sent
+// before the first reply is read.
+NativeId X11Desktop::find_toplevel(std::string_view wanted)
+{
+    std::vector<xcb_window_t> candidates;
+    if (m_wm.ewmh && (m_wm.client_list_stacking || m_wm.client_list)) {
+        const xcb_atom_t list =
+            m_wm.client_list_stacking ? m_ewmh._NET_CLIENT_LIST_STACKING : m_ewmh._NET_CLIENT_LIST;
+        xcb_generic_error_t* e = nullptr;
+        auto r =
+            checked(xcb_get_property_reply(
+                        m_c, xcb_get_property(m_c, 0, m_root, list, XCB_ATOM_WINDOW, 0, 65536), &e),
+                    &e);
+        std::span<const uint32_t> windows = values32(r.get());
+        candidates.assign(windows.rbegin(), windows.rend());
+    } else {
+        xcb_generic_error_t* e = nullptr;
+        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), &e), &e);
+        if (!tree) return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (int i = 0; i < count; ++i)
+            cookies.push_back(xcb_get_window_attributes(m_c, children[i]));
+        for (int i = count - 1; i >= 0; --i) {
+            e = nullptr;
+            auto a = checked(xcb_get_window_attributes_reply(m_c, cookies[i], &e), &e);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) {
+                candidates.push_back(children[i]);
+            }
+        }
+    }
+    std::erase_if(candidates, [&](xcb_window_t w) { return is_ours(w); });
+
+    std::vector<NameCookies> names;
+    names.reserve(candidates.size());
+    for (xcb_window_t w : candidates) names.push_back(name_requests(w));
+    xcb_window_t found = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (found) {
+            xcb_discard_reply(m_c, names[i].net.sequence);
+            xcb_discard_reply(m_c, names[i].wm.sequence);
+            continue;
+        }
+        auto t = name_replies(names[i]);
+        if (t && equal_ignoring_ascii_case(*t, wanted)) found = candidates[i];
+    }
+    return found;
+}
+
+}  // namespace winsys::x11

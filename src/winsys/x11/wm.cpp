@@ -1,0 +1,196 @@
+// The window manager: whether an EWMH one runs and what it supports, the
+// client messages we send it, window states, server timestamps, activation
+// and always-on-top.
+#include <algorithm>
+
+#include "winsys/x11/x11_impl.h"
+
+namespace winsys::x11 {
+
+namespace {
+
+// The single window a WINDOW property names; 0 for none.
+xcb_window_t window_value(const xcb_get_property_reply_t* r)
+{
+    if (!r || r->type != XCB_ATOM_WINDOW) return 0;
+    std::span<const uint32_t> v = values32(r);
+    return v.empty() ? 0 : v[0];
+}
+
+}  // namespace
+
+// A window manager is there when the root's _NET_SUPPORTING_WM_CHECK names a
+// window that names itself the same way (a stale property outlives its window
+// manager). Without one, every step below has a path of its own.
+void X11Desktop::detect_wm()
+{
+    m_wm = WmSupport{};
+    auto check_cookie =
+        xcb_get_property(m_c, 0, m_root, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    auto supported_cookie =
+        xcb_get_property(m_c, 0, m_root, m_ewmh._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
+    xcb_generic_error_t* e = nullptr;
+    auto check = checked(xcb_get_property_reply(m_c, check_cookie, &e), &e);
+    e = nullptr;
+    auto supported = checked(xcb_get_property_reply(m_c, supported_cookie, &e), &e);
+    const xcb_window_t wm = window_value(check.get());
+    if (!wm) return;
+    e = nullptr;
+    auto self = checked(
+        xcb_get_property_reply(
+            m_c,
+            xcb_get_property(m_c, 0, wm, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1),
+            &e),
+        &e);
+    if (window_value(self.get()) != wm) return;
+    m_wm.ewmh = true;
+    for (uint32_t atom : values32(supported.get())) {
+        if (atom == m_ewmh._NET_MOVERESIZE_WINDOW) m_wm.moveresize = true;
+        if (atom == m_ewmh._NET_WM_STATE) m_wm.wm_state = true;
+        if (atom == m_ewmh._NET_ACTIVE_WINDOW) m_wm.active_window = true;
+        if (atom == m_ewmh._NET_CLIENT_LIST) m_wm.client_list = true;
+        if (atom == m_ewmh._NET_CLIENT_LIST_STACKING) m_wm.client_list_stacking = true;
+    }
+}
+
+uint32_t X11Desktop::send_root_message(xcb_window_t window, xcb_atom_t type,
+                                       std::array<uint32_t, 5> data)
+{
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = type;
+    std::copy(data.begin(), data.end(), ev.data.data32);
+    return xcb_send_event(m_c, 0, m_root,
+                          XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                          reinterpret_cast<const char*>(&ev))
+        .sequence;
+}
+
+// A real timestamp: append nothing to a property of our clock window and read
+// the time off the PropertyNotify that the server sends back.
+xcb_timestamp_t X11Desktop::server_time()
+{
+    xcb_void_cookie_t cookie = xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_clock,
+                                                   m_atoms.clock, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_generic_event_t ev{};
+    if (!await_event({XCB_PROPERTY_NOTIFY, m_clock, m_atoms.clock, cookie.sequence}, 500, &ev)) {
+        return XCB_CURRENT_TIME;
+    }
+    return reinterpret_cast<xcb_property_notify_event_t*>(&ev)->time;
+}
+
+std::optional<WindowStates> X11Desktop::read_states(xcb_window_t w)
+{
+    auto wm_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+    auto net_cookie = xcb_get_property(m_c, 0, w, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
+    xcb_generic_error_t* e = nullptr;
+    auto wm = checked(xcb_get_property_reply(m_c, wm_cookie, &e), &e);
+    e = nullptr;
+    auto net = checked(xcb_get_property_reply(m_c, net_cookie, &e), &e);
+    if (!wm || !net) return std::nullopt;
+    WindowStates s;
+    std::span<const uint32_t> state = values32(wm.get());
+    if (wm->type == m_atoms.wm_state && !state.empty()) {
+        s.has_wm_state = true;
+        s.wm_state = state[0];
+    }
+    for (uint32_t atom : values32(net.get())) {
+        if (atom == m_ewmh._NET_WM_STATE_HIDDEN) s.hidden = true;
+        if (atom == m_ewmh._NET_WM_STATE_MAXIMIZED_VERT) s.maximized_vert = true;
+        if (atom == m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ) s.maximized_horz = true;
+        if (atom == m_ewmh._NET_WM_STATE_ABOVE) s.above = true;
+    }
+    return s;
+}
+
+void X11Desktop::request_above(xcb_window_t w, bool above)
+{
+    send_root_message(w, m_ewmh._NET_WM_STATE,
+                      {above ? 1u : 0u, m_ewmh._NET_WM_STATE_ABOVE, 0, 2, 0});
+}
+
+// The top-level that holds the input focus, for a desktop without an EWMH
+// window manager to ask.
+xcb_window_t X11Desktop::focused_toplevel()
+{
+    xcb_generic_error_t* e = nullptr;
+    auto focus = checked(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), &e), &e);
+    if (!focus) return 0;
+    const xcb_window_t w = focus->focus;
+    if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == m_root) return 0;
+    const xcb_window_t frame = frame_of(w);
+    if (!frame) return 0;
+    if (NativeId mine = as_ours(frame)) return static_cast<xcb_window_t>(mine);
+    const xcb_window_t client = client_in(frame);
+    return client ? client : frame;
+}
+
+NativeId X11Desktop::active_window()
+{
+    if (!m_wm.ewmh || !m_wm.active_window) return focused_toplevel();
+    auto cookie =
+        xcb_get_property(m_c, 0, m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1);
+    xcb_generic_error_t* e = nullptr;
+    auto r = checked(xcb_get_property_reply(m_c, cookie, &e), &e);
+    return window_value(r.get());
+}
+
+// With a window manager: _NET_ACTIVE_WINDOW as a pager would send it (source 2)
+// with a real timestamp, so that focus-stealing prevention lets it through.
+// Without one: the input focus, and the window raised.
+NativeId X11Desktop::activate(NativeId id)
+{
+    const NativeId previous = active_window();
+    xcb_window_t target = static_cast<xcb_window_t>(id);
+    if (Ours* o = ours(id)) {
+        if (!o->mapped) return previous;
+    } else {
+        Foreign* f = meet(target);
+        if (!f || !f->alive || f->hidden) return previous;
+        if (!f->toplevel) target = toplevel_of(target);
+        if (!target) return previous;
+    }
+    if (m_wm.ewmh && m_wm.active_window) {
+        const xcb_timestamp_t time = server_time();
+        send_root_message(target, m_ewmh._NET_ACTIVE_WINDOW, {2, time, 0, 0, 0});
+        flush();
+        return previous;
+    }
+    if (!request_failed(xcb_set_input_focus_checked(m_c, XCB_INPUT_FOCUS_POINTER_ROOT, target,
+                                                    XCB_CURRENT_TIME))) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_c, target, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        flush();
+    }
+    return previous;
+}
+
+// _NET_WM_STATE_ABOVE through the window manager; without one, raising the
+// window is all there is. A hidden window keeps the wish for when it shows.
+bool X11Desktop::set_topmost(NativeId id, bool topmost)
+{
+    const auto w = static_cast<xcb_window_t>(id);
+    if (!ours(id)) {
+        Foreign* f = meet(w);
+        if (!f || !f->alive || !f->toplevel) return false;
+        f->above_retries = 0;
+        f->above_wish = topmost;
+        if (f->hidden) {
+            f->kept_above = topmost;
+            return true;
+        }
+    }
+    if (m_wm.ewmh && m_wm.wm_state) {
+        request_above(w, topmost);
+        flush();
+        return true;
+    }
+    if (!topmost) return true;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    return !request_failed(
+        xcb_configure_window_checked(m_c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+}
+
+}  // namespace winsys::x11

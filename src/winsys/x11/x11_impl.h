@@ -1,0 +1,361 @@
+// The X11 desktop's private state and the helpers its files share: the
+// connection, the atoms, what the window manager offers, the records of
+// foreign windows and of our own top-levels, and the per-tick reply cache.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "winsys/desktop.h"
+
+namespace winsys::x11 {
+
+// --- XCB resources ------------------------------------------------------------------
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// A reply, an error or an event as XCB hands it over: malloc'd, ours to free.
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+using Error = Reply<xcb_generic_error_t>;
+using EventPtr = Reply<xcb_generic_event_t>;
+
+// ICCCM window states (WM_STATE and WM_CHANGE_STATE).
+constexpr uint32_t kWithdrawnState = 0;
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
+// The atoms that EWMH's set does not hold.
+struct Atoms {
+    xcb_atom_t wm_state = 0;
+    xcb_atom_t wm_change_state = 0;
+    xcb_atom_t wm_delete_window = 0;
+    xcb_atom_t wm_client_leader = 0;
+    xcb_atom_t compound_text = 0;
+    xcb_atom_t clock = 0;  // a property of our own that we touch to learn the server time
+};
+
+// What the running window manager says it supports.
+struct WmSupport {
+    bool ewmh = false;  // _NET_SUPPORTING_WM_CHECK names a live window manager
+    bool moveresize = false;
+    bool wm_state = false;
+    bool active_window = false;
+    bool client_list = false;
+    bool client_list_stacking = false;
+};
+
+// How client pixels are laid out in a ZPixmap of the root depth.
+struct PixelFormat {
+    uint8_t depth = 24;
+    uint8_t bits_per_pixel = 32;
+    uint8_t scanline_pad = 32;
+    bool msb_first = false;
+    uint32_t red_mask = 0xFF0000, green_mask = 0x00FF00, blue_mask = 0x0000FF;
+};
+
+// --- Records ---------------------------------------------------------------------------
+
+// A window of another program that we have met. Top-levels are client windows
+// (the ones a window manager gave WM_STATE, or root children without one);
+// everything below a client is a child window.
+struct Foreign {
+    bool alive = true;
+    bool toplevel = true;
+    xcb_window_t parent = 0;  // the X parent as last seen
+    xcb_window_t frame = 0;   // top-levels: the root's child that holds it; 0: find again
+    // Hidden by us: unmapped, in our save-set, reported at `kept`.
+    bool hidden = false;
+    bool hidden_mapped = false;  // it was on screen when we hid it (so we map it again)
+    bool reshowing = false;      // mapped again, waiting for the window manager to take it
+    bool reshow_ready = false;   // the window manager has it (WM_STATE Normal)
+    int64_t reshow_deadline = 0;
+    Rect kept;
+    bool kept_above = false;
+    // What we last asked of its always-on-top state; the window manager's own
+    // answer may still be on its way when the window is hidden.
+    std::optional<bool> above_wish;
+    // Always-on-top asked for again after a re-show: a window manager that is
+    // still taking the window over may write its state over our request.
+    int above_retries = 0;
+    int64_t above_deadline = 0;
+};
+
+// One of our own top-levels.
+struct Ours {
+    TopLevelKind kind = TopLevelKind::dialog;
+    bool has_close = true;
+    xcb_window_t leader = 0;  // the group's leader (the program's icon window)
+    int width = 1, height = 1;
+    std::string caption;
+    ShowState shown = ShowState::hidden;
+    bool mapped = false;  // we asked for it to be mapped and have not unmapped it since
+    xcb_window_t parent = 0;
+    xcb_window_t frame = 0;  // 0: find again
+    bool origin_valid = false;
+    Point origin;
+    bool focused = false;
+    // What the window manager last said about it.
+    bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
+    bool maximized = false;
+    // The icon: pictures for the window manager, pixels for our own icon window.
+    xcb_pixmap_t icon_pixmap = 0;
+    xcb_pixmap_t icon_mask = 0;
+    int icon_width = 0, icon_height = 0;
+    std::vector<uint32_t> icon;
+    xcb_window_t icon_window = 0;  // without a window manager: the window that shows the icon
+};
+
+// Replies asked for at the start of a tick and kept until the next wait().
+struct TickCache {
+    bool pointer_valid = false;
+    Point pointer;
+    bool keymap_pending = false;
+    bool keymap_valid = false;
+    xcb_query_keymap_cookie_t keymap_cookie{};
+    std::array<uint8_t, 32> keys{};
+    struct Geometry {
+        xcb_window_t client = 0;  // 0: slot unused
+        xcb_window_t frame = 0;
+        xcb_get_geometry_cookie_t cookie{};
+    };
+    std::array<Geometry, 2> geometry{};
+};
+
+// A window whose outer rectangle the last ticks asked for; the next tick
+// fetches its frame's geometry together with the pointer.
+struct Watched {
+    xcb_window_t window = 0;
+    uint64_t tick = 0;
+};
+
+// What the window manager has written about a window's state.
+struct WindowStates {
+    bool has_wm_state = false;
+    uint32_t wm_state = kWithdrawnState;
+    bool hidden = false;  // _NET_WM_STATE_HIDDEN
+    bool maximized_vert = false;
+    bool maximized_horz = false;
+    bool above = false;
+};
+
+// The 32-bit items of a property (none when it is missing or of another format).
+inline std::span<const uint32_t> values32(const xcb_get_property_reply_t* r)
+{
+    if (!r || r->format != 32) return {};
+    auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+    return {v, static_cast<size_t>(xcb_get_property_value_length(r)) / 4};
+}
+
+// The two name properties of a window, asked for together.
+struct NameCookies {
+    xcb_get_property_cookie_t net{};  // _NET_WM_NAME
+    xcb_get_property_cookie_t wm{};   // WM_NAME
+};
+
+// An event that a step waits for: its type, the window it is about (the
+// configured window, the window whose property changed) and, for properties,
+// the atom; it must have been generated after request `after_sequence`.
+struct EventMatch {
+    uint8_t type = 0;
+    xcb_window_t window = 0;
+    xcb_atom_t atom = 0;
+    uint32_t after_sequence = 0;
+};
+
+// --- The desktop -------------------------------------------------------------------------
+
+class X11Desktop : public Desktop {
+public:
+    X11Desktop(xcb_connection_t* c, int screen_number);
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    void set_signal_fd(int fd) { m_signal_fd = fd; }
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    // --- Desktop ------------------------------------------------------------------
+    Rect screen_rect() override;
+    Point cursor_pos() override;
+    bool key_down(Key key) override;
+    NativeId window_at(Point p) override;
+    bool exists(NativeId w) override;
+    std::optional<Rect> outer_rect(NativeId w) override;
+    std::optional<std::string> title(NativeId w) override;
+    std::optional<Placement> placement(NativeId w) override;
+    NativeId find_toplevel(std::string_view title) override;
+    NativeId parent(NativeId w) override;
+    bool move(NativeId w, Rect outer) override;
+    bool set_visible(NativeId w, bool visible) override;
+    NativeId activate(NativeId w) override;
+    NativeId active_window() override;
+    bool set_topmost(NativeId w, bool topmost) override;
+    int64_t now_ms() override;
+    bool wait(int64_t deadline_ms, Event& out) override;
+    NativeId create_toplevel(const TopLevelSpec& spec) override;
+    void destroy_toplevel(NativeId w) override;
+    void set_caption(NativeId w, std::string_view caption) override;
+    void show(NativeId w, ShowState state) override;
+    Point client_origin(NativeId w) override;
+    void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
+                 Rect dirty) override;
+
+private:
+    // --- connection.cpp: the connection, events and the wait ---------------------------
+    void intern_atoms();
+    [[noreturn]] void connection_lost();
+    // Takes a reply and its error (absorbed); a missing reply without an error
+    // means the connection broke. The error is read here, after the reply call
+    // has filled it in.
+    template <class T>
+    Reply<T> checked(T* reply, xcb_generic_error_t** error)
+    {
+        Error e(*error);
+        *error = nullptr;
+        if (!reply && !e) connection_lost();
+        return Reply<T>(reply);
+    }
+    bool request_failed(xcb_void_cookie_t cookie);  // a checked request's error, absorbed
+    void flush();
+    // Moves the events XCB has already read into the backlog (no system call).
+    void pull_queued_events();
+    // Waits up to `timeout_ms` for an event that `match` accepts, keeping every
+    // event read meanwhile in the backlog for wait(). The match is copied out.
+    bool await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy);
+    void process(const xcb_generic_event_t* ev);
+    void on_expose(const xcb_expose_event_t* ev);
+    void on_button(const xcb_button_press_event_t* ev, bool press);
+    void on_motion(const xcb_motion_notify_event_t* ev);
+    void on_key(const xcb_key_press_event_t* ev, bool press);
+    void on_focus(const xcb_focus_in_event_t* ev, bool in);
+    void on_client_message(const xcb_client_message_event_t* ev);
+    void on_property(const xcb_property_notify_event_t* ev);
+    void on_configure(const xcb_configure_notify_event_t* ev);
+    void on_reparent(const xcb_reparent_notify_event_t* ev);
+    void on_map(const xcb_map_notify_event_t* ev);
+    void on_destroy(const xcb_destroy_notify_event_t* ev);
+    void on_mapping(xcb_mapping_notify_event_t* ev);
+    void queue_event(Event e) { m_events.push_back(e); }
+    // The earliest internal deadline (a window that the window manager has not
+    // taken back yet); -1 for none.
+    int64_t internal_deadline() const;
+
+    // --- wm.cpp: the window manager ----------------------------------------------------
+    void detect_wm();
+    // A client message to the window manager about `window`; returns its sequence number.
+    uint32_t send_root_message(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data);
+    xcb_timestamp_t server_time();
+    std::optional<WindowStates> read_states(xcb_window_t w);  // nullopt: the window is gone
+    void request_above(xcb_window_t w, bool above);
+    xcb_window_t focused_toplevel();
+
+    // --- foreign.cpp: other programs' windows -------------------------------------------
+    // The record of a foreign window, made (with its events selected) when first met.
+    Foreign* meet(xcb_window_t w);
+    Foreign* known(xcb_window_t w);
+    xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
+    std::optional<Rect> frame_rect(Foreign& f, xcb_window_t w);
+    std::optional<Rect> read_frame_rect(xcb_window_t frame);
+    std::optional<Rect> child_rect(xcb_window_t w);
+    bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
+    bool hide(Foreign& f, xcb_window_t w);
+    bool unhide(Foreign& f, xcb_window_t w);
+    void finish_reshow(Foreign& f, xcb_window_t w);
+    void finish_reshows();
+    xcb_window_t toplevel_of(xcb_window_t w);
+
+    // --- lookup.cpp: windows at a point and by title --------------------------------------
+    xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
+    NativeId as_ours(xcb_window_t w);            // our top-level for w (or its icon); 0 if none
+    bool is_ours(xcb_window_t w) const;
+
+    // --- title.cpp: window titles -------------------------------------------------------
+    NameCookies name_requests(xcb_window_t w);
+    std::optional<std::string> name_replies(const NameCookies& cookies);  // nullopt: gone
+
+    // --- input.cpp: the pointer, the keyboard, our windows' input -----------------------
+    void load_keycodes();
+    void start_tick();
+    void end_tick();
+    const std::array<uint8_t, 32>* keymap();
+    std::optional<Rect> prefetched_frame_rect(xcb_window_t client, xcb_window_t frame);
+    void watch(xcb_window_t client);
+    void forget_prefetch(xcb_window_t client);
+    VKey vkey_of(xcb_keycode_t code, uint16_t state);
+    bool is_double_click(xcb_window_t w, int button, xcb_timestamp_t time, Point pos);
+
+    // --- toplevels.cpp: our own windows -------------------------------------------------
+    Ours* ours(NativeId w);
+    void set_text_property(xcb_window_t w, xcb_atom_t prop, std::string_view text);
+    void set_hints(xcb_window_t w, const Ours& o, bool iconic);
+    void withdraw(xcb_window_t w, Ours& o);
+    void read_our_state(xcb_window_t w, Ours& o);
+    std::optional<Rect> our_outer_rect(xcb_window_t w, Ours& o);
+
+    // --- pixels.cpp: presenting, icons, our own icon without a window manager -------------
+    uint32_t pixel_of(uint32_t rgb) const;
+    void put_pixels(xcb_drawable_t d, const uint32_t* argb, int stride, Rect area);
+    void set_icon(xcb_window_t w, Ours& o, const IconPixels& icon);
+    void show_icon_window(Ours& o);
+    void hide_icon_window(Ours& o);
+    void paint_icon_window(const Ours& o, Rect area);
+    xcb_window_t icon_owner(xcb_window_t icon_window) const;
+
+    xcb_connection_t* m_c;
+    int m_signal_fd = -1;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_ewmh_connection_t m_ewmh{};
+    Atoms m_atoms;
+    WmSupport m_wm;
+    PixelFormat m_format;
+    xcb_key_symbols_t* m_keysyms = nullptr;
+    std::array<std::array<xcb_keycode_t, 4>, 3> m_keycodes{};  // per Key, 0-terminated
+    xcb_window_t m_clock = 0;  // an unmapped window of ours, for server timestamps
+    xcb_gcontext_t m_gc = 0;
+
+    std::unordered_map<xcb_window_t, Foreign> m_foreign;
+    std::unordered_map<xcb_window_t, Ours> m_ours;
+    std::vector<xcb_window_t> m_reshowing;
+
+    std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
+    std::deque<Event> m_events;      // ready for wait()
+    bool m_in_wait_actions = false;
+
+    TickCache m_tick;
+    bool m_tick_started = false;
+    uint64_t m_tick_count = 0;
+    std::array<Watched, 2> m_watched{};
+
+    // The last button press on one of our windows, for double clicks.
+    xcb_window_t m_press_window = 0;
+    int m_press_button = 0;
+    xcb_timestamp_t m_press_time = 0;
+    Point m_press_pos;
+
+    std::vector<uint8_t> m_image;  // conversion buffer for present()
+};
+
+// ASCII letters compared without regard to case, the rest byte by byte.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// signals.cpp: SIGINT, SIGTERM and SIGHUP write to a pipe; its reading end is
+// polled beside the connection. install_signal_pipe returns that end (-1 on
+// failure); take_signal empties it and tells whether a signal came.
+int install_signal_pipe();
+bool take_signal();
+
+}  // namespace winsys::x11

@@ -1,0 +1,345 @@
+// The X11 desktop in this process on a real X server, with no window manager
+// and with openbox, read back through xwininfo and xprop: outer rectangles and
+// exact moves, the window under a point, search by title, windows that have
+// gone, hiding and showing, placement, the keymap and our own windows.
+#include "winsys/x11/x11_desktop.h"
+#include "x11/x11_fixture.h"
+
+namespace {
+
+using winsys::Desktop;
+using winsys::Event;
+using winsys::Key;
+using winsys::NativeId;
+using winsys::Placement;
+using xt::eventually;
+using xt::Point;
+using xt::Rect;
+using xt::Wm;
+using xt::XServer;
+
+Rect at(int left, int top, const Rect& size)
+{
+    return Rect{left, top, left + size.width(), top + size.height()};
+}
+
+class DesktopTest : public testing::TestWithParam<Wm> {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<XServer>(GetParam());
+        XT_REQUIRE_SERVER(*m_server);
+        std::string error;
+        m_desk = winsys::x11::open_desktop(m_server->display().c_str(), &error);
+        ASSERT_TRUE(m_desk) << error;
+    }
+
+    XServer& x() { return *m_server; }
+    Desktop& desk() { return *m_desk; }
+
+    // What the program's loop does between ticks: take in what has arrived.
+    void pump()
+    {
+        Event e;
+        while (m_desk->wait(m_desk->now_ms(), e)) m_events.push_back(e);
+    }
+    bool pumped_until(const std::function<bool()>& condition)
+    {
+        return eventually([&] {
+            pump();
+            return condition();
+        });
+    }
+    bool got(Event::Type type, NativeId w)
+    {
+        for (const Event& e : m_events)
+            if (e.type == type && e.window == w) return true;
+        return false;
+    }
+
+    std::unique_ptr<XServer> m_server;
+    std::unique_ptr<Desktop> m_desk;
+    std::vector<Event> m_events;
+};
+
+TEST_P(DesktopTest, OuterRectIsTheFrameAndMovesPlaceItExactly)
+{
+    const xcb_window_t w = x().create_window("Mover", 300, 200, 120, 90);
+    const Rect start = x().seen(w).outer;
+    EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), start);
+    const int ow = start.width(), oh = start.height();
+    struct Row {
+        const char* name;
+        Rect want;
+    };
+    const Row rows[] = {
+        {"top-left corner", at(0, 0, start)},
+        {"bottom-left corner", at(0, 480 - oh, start)},
+        {"bottom-right corner", at(640 - ow, 480 - oh, start)},
+        {"top-right corner", at(640 - ow, 0, start)},
+        {"inside the screen", at(123, 45, start)},
+        {"resized", Rect{50, 60, 50 + ow + 30, 60 + oh + 20}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(desk().move(w, row.want));
+        EXPECT_EQ(x().seen(w).outer, row.want);
+        EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), row.want);
+        pump();
+    }
+}
+
+TEST_P(DesktopTest, WindowAtGivesTheClientOnItsFrameAndTheDeepestChildInside)
+{
+    const xcb_window_t w = x().create_window("Nest", 300, 200, 120, 90);
+    const xcb_window_t child = x().create_child(w, 10, 10, 40, 30);
+    const xcb_window_t grandchild = x().create_child(child, 5, 5, 10, 10);
+    x().sync();
+    const xt::Seen s = x().seen(w);
+    const Rect c = s.client;
+    struct Row {
+        const char* name;
+        Point p;
+        xcb_window_t want;
+    };
+    std::vector<Row> rows = {
+        {"client area off the children", {c.left + 100, c.top + 80}, w},
+        {"child", {c.left + 12, c.top + 12}, child},
+        {"grandchild", {c.left + 17, c.top + 17}, grandchild},
+        {"bare desktop", {5, 5}, 0},
+    };
+    if (c.top > s.outer.top + 4) {
+        rows.push_back({"title bar", {(s.outer.left + s.outer.right) / 2, s.outer.top + 3}, w});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(desk().window_at(row.p), row.want);
+    }
+    EXPECT_EQ(desk().parent(w), 0u);
+    EXPECT_EQ(desk().parent(child), w);
+    EXPECT_EQ(desk().parent(grandchild), child);
+    // A child's rectangle is on the screen; it moves in its parent's coordinates.
+    EXPECT_EQ(desk().outer_rect(child).value_or(Rect{}),
+              (Rect{c.left + 10, c.top + 10, c.left + 50, c.top + 40}));
+    EXPECT_TRUE(desk().move(child, Rect{20, 15, 70, 45}));
+    EXPECT_EQ(desk().outer_rect(child).value_or(Rect{}),
+              (Rect{c.left + 20, c.top + 15, c.left + 70, c.top + 45}));
+}
+
+TEST_P(DesktopTest, FindToplevelMatchesTheWholeTitleTopmostFirst)
+{
+    const xcb_window_t older = x().create_window("Twin Title", 50, 50, 80, 60);
+    const xcb_window_t newer = x().create_window("Twin Title", 200, 50, 80, 60);
+    const xcb_window_t longer = x().create_window("Twin Title Longer", 350, 50, 80, 60);
+    pump();
+    EXPECT_EQ(desk().find_toplevel("twin TITLE"), newer);
+    EXPECT_EQ(desk().find_toplevel("Twin"), 0u);
+    EXPECT_EQ(desk().find_toplevel("twin title longer"), longer);
+
+    // Activating the older one raises it above its twin.
+    desk().activate(older);
+    EXPECT_TRUE(pumped_until([&] { return desk().active_window() == older; }));
+    EXPECT_TRUE(pumped_until([&] { return desk().find_toplevel("Twin Title") == older; }));
+
+    // Our own windows are not found.
+    winsys::TopLevelSpec spec;
+    spec.caption = "Only Ours";
+    spec.position = {400, 300};
+    spec.client_width = 100;
+    spec.client_height = 50;
+    const NativeId ours = desk().create_toplevel(spec);
+    desk().show(ours, winsys::ShowState::normal);
+    pump();
+    ASSERT_TRUE(x().wait_shown(static_cast<xcb_window_t>(ours)));
+    EXPECT_EQ(desk().find_toplevel("only ours"), 0u);
+}
+
+TEST_P(DesktopTest, AWindowThatHasGoneIsAbsentNeverAnError)
+{
+    const xcb_window_t w = x().create_window("Doomed", 300, 200, 120, 90);
+    const xcb_window_t child = x().create_child(w, 10, 10, 40, 30);
+    ASSERT_TRUE(desk().exists(w));
+    ASSERT_TRUE(desk().exists(child));
+    ASSERT_TRUE(desk().outer_rect(w).has_value());
+    // Gone between two calls, before its DestroyNotify has been read.
+    x().destroy_window(w);
+    EXPECT_FALSE(desk().outer_rect(w).has_value());
+    EXPECT_FALSE(desk().title(w).has_value());
+    EXPECT_FALSE(desk().placement(w).has_value());
+    EXPECT_FALSE(desk().move(w, Rect{0, 0, 100, 100}));
+    EXPECT_FALSE(desk().set_visible(w, false));
+    EXPECT_FALSE(desk().set_topmost(w, true));
+    EXPECT_FALSE(desk().outer_rect(child).has_value());
+    pump();
+    EXPECT_FALSE(desk().exists(w));
+    EXPECT_FALSE(desk().exists(child));
+    EXPECT_FALSE(desk().exists(0x1FFFFF));  // never a window
+    EXPECT_FALSE(desk().title(0x1FFFFF).has_value());
+}
+
+TEST_P(DesktopTest, AHiddenWindowKeepsItsRectangleAndComesBackThere)
+{
+    const xcb_window_t w = x().create_window("Hideaway", 300, 200, 120, 90);
+    const Rect start = x().seen(w).outer;
+    ASSERT_TRUE(desk().set_topmost(w, true));
+    pump();
+    ASSERT_TRUE(desk().set_visible(w, false));
+    ASSERT_TRUE(eventually([&] { return !x().seen(w).viewable; }));
+    EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), start);
+    EXPECT_EQ(desk().placement(w), Placement::normal);
+
+    // A move while hidden is where it shows again.
+    const Rect moved = at(20, 30, start);
+    EXPECT_TRUE(desk().move(w, moved));
+    EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), moved);
+    ASSERT_TRUE(desk().set_visible(w, true));
+    EXPECT_TRUE(pumped_until([&] {
+        const xt::Seen s = x().seen(w);
+        return s.viewable && s.outer == moved;
+    })) << testing::PrintToString(x().seen(w).outer);
+    if (x().has_wm()) {
+        EXPECT_TRUE(pumped_until([&] {
+            return x().tool({"xprop", "-id", xt::hex(w), "_NET_WM_STATE"}).find("ABOVE") !=
+                   std::string::npos;
+        }));
+    }
+}
+
+TEST_P(DesktopTest, OurDialogIsPlacedNamedAndPresented)
+{
+    winsys::TopLevelSpec spec;
+    spec.caption = "Zandrel";
+    spec.position = {40, 50};
+    spec.client_width = 200;
+    spec.client_height = 100;
+    const NativeId id = desk().create_toplevel(spec);
+    const auto w = static_cast<xcb_window_t>(id);
+    desk().show(id, winsys::ShowState::normal);
+    pump();
+    ASSERT_TRUE(x().wait_shown(w));
+    const xt::Seen s = x().seen(w);
+    EXPECT_EQ(s.outer.left, 40);
+    EXPECT_EQ(s.outer.top, 50);
+    EXPECT_EQ(s.client.width(), 200);
+    EXPECT_TRUE(pumped_until([&] {
+        const Point o = desk().client_origin(id);
+        return o.x == s.client.left && o.y == s.client.top;
+    }));
+    EXPECT_EQ(x().property_string(w, XCB_ATOM_WM_CLASS), std::string("zandrel\0Zandrel\0", 16));
+
+    desk().set_caption(id, "Zandrel -> Καλημέρα");
+    pump();
+    const std::string names = x().xprop_names(w);
+    EXPECT_NE(names.find("_NET_WM_NAME(UTF8_STRING) = \"Zandrel -> Καλημέρα\""), std::string::npos)
+        << names;
+
+    // A red square presented in the middle reaches the screen exactly there.
+    std::vector<uint32_t> pixels(200 * 100, 0xFFC0C0C0);
+    for (int y = 40; y < 60; ++y)
+        for (int x0 = 90; x0 < 110; ++x0) pixels[size_t(y) * 200 + x0] = 0xFFFF0000;
+    desk().present(id, pixels.data(), 200, 100, 200 * 4, Rect{0, 0, 200, 100});
+    x().sync();
+    auto pixel_at = [&](int px, int py) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            x().c(), xcb_get_image(x().c(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, px, py, 1, 1, ~0u),
+            nullptr);
+        uint32_t v = r ? *reinterpret_cast<const uint32_t*>(xcb_get_image_data(r)) & 0xFFFFFF : 0;
+        std::free(r);
+        return v;
+    };
+    EXPECT_TRUE(eventually([&] { return pixel_at(90, 40) == 0xFF0000u; }));
+    EXPECT_EQ(pixel_at(89, 40), 0xC0C0C0u);
+    EXPECT_EQ(pixel_at(109, 59), 0xFF0000u);
+    EXPECT_EQ(pixel_at(110, 59), 0xC0C0C0u);
+
+    // The window manager's close (WM_DELETE_WINDOW) arrives as a close request.
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = w;
+    ev.type = x().atom("WM_PROTOCOLS");
+    ev.data.data32[0] = x().atom("WM_DELETE_WINDOW");
+    xcb_send_event(x().c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(x().c());
+    EXPECT_TRUE(pumped_until([&] { return got(Event::Type::close_request, id); }));
+
+    // Iconified by the window manager: a minimise request.
+    if (x().has_wm()) {
+        ev.type = x().atom("WM_CHANGE_STATE");
+        ev.data.data32[0] = 3;  // IconicState
+        xcb_send_event(x().c(), 0, x().root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(x().c());
+        EXPECT_TRUE(pumped_until([&] { return got(Event::Type::minimize_request, id); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, DesktopTest, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
+
+class DesktopOnOpenbox : public DesktopTest {};
+
+TEST_P(DesktopOnOpenbox, PlacementFollowsTheWindowManager)
+{
+    const xcb_window_t w = x().create_window("Placed", 300, 200, 120, 90);
+    EXPECT_EQ(desk().placement(w), Placement::normal);
+    // Iconified as a client asks for it (ICCCM), maximised through _NET_WM_STATE.
+    auto to_root = [&](xcb_atom_t type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = type;
+        std::copy(data.begin(), data.end(), ev.data.data32);
+        xcb_send_event(x().c(), 0, x().root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(x().c());
+    };
+    to_root(x().atom("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
+    EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::minimized; }));
+    xcb_map_window(x().c(), w);
+    xcb_flush(x().c());
+    EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::normal; }));
+    to_root(x().atom("_NET_WM_STATE"), {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                        x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+    EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::maximized; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, DesktopOnOpenbox, testing::Values(Wm::openbox), xt::wm_name);
+
+class DesktopKeys : public DesktopTest {};
+
+// The global keymap, whatever window has the focus; the pointer on the root.
+TEST_P(DesktopKeys, KeysAndPointerComeFromTheServer)
+{
+    struct Row {
+        const char* keysym;
+        Key key;
+    };
+    const Row rows[] = {
+        {"F7", Key::f7},         {"Control_L", Key::control}, {"Control_R", Key::control},
+        {"Shift_L", Key::shift}, {"Shift_R", Key::shift},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keysym);
+        pump();
+        EXPECT_FALSE(desk().key_down(row.key));
+        x().xdotool({"keydown", row.keysym});
+        pump();
+        EXPECT_TRUE(desk().key_down(row.key));
+        for (Key other : {Key::f7, Key::control, Key::shift}) {
+            if (other != row.key) {
+                EXPECT_FALSE(desk().key_down(other));
+            }
+        }
+        x().xdotool({"keyup", row.keysym});
+    }
+    x().pointer_to(123, 45);
+    pump();
+    EXPECT_EQ(desk().cursor_pos(), (Point{123, 45}));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, DesktopKeys, testing::Values(Wm::none), xt::wm_name);
+
+}  // namespace

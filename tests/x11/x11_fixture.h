@@ -1,0 +1,518 @@
+// A real X server for the tests: our own Xvfb on a free display, optionally
+// openbox on it, client windows made here with XCB or by real programs, the
+// zandrel binary run against it, and independent tools (xwininfo, xprop,
+// xdotool) to drive the pointer and keys and to read what happened.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "winsys/desktop.h"
+
+namespace winsys {
+
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+}  // namespace winsys
+
+namespace xt {
+
+using winsys::Point;
+using winsys::Rect;
+
+enum class Wm { none, openbox };
+
+inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
+{
+    return info.param == Wm::none ? "NoWindowManager" : "Openbox";
+}
+
+// Calls `condition` every 20 ms until it holds or `timeout_ms` has passed.
+inline bool eventually(const std::function<bool()>& condition, int timeout_ms = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+}
+
+// A child process in a process group of its own; killed with its group when
+// the object goes.
+class Process {
+public:
+    Process() = default;
+    Process(const std::vector<std::string>& argv, const std::string& display,
+            const std::string& output_path = "/dev/null", const std::vector<std::string>& env = {})
+    {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            setpgid(0, 0);
+            // Ends with the test even when the test process dies abruptly.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (m_pid > 0) setpgid(m_pid, m_pid);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    Process(Process&& other) noexcept { *this = std::move(other); }
+    Process& operator=(Process&& other) noexcept
+    {
+        kill_group();
+        m_pid = other.m_pid;
+        m_status = other.m_status;
+        other.m_pid = -1;
+        return *this;
+    }
+    ~Process() { kill_group(); }
+
+    pid_t pid() const { return m_pid; }
+    bool running()
+    {
+        if (m_pid <= 0 || m_status) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = status;
+            return false;
+        }
+        return true;
+    }
+    // The exit status once the process has ended within `timeout_ms`.
+    std::optional<int> wait_exit(int timeout_ms = 5000)
+    {
+        if (!eventually([&] { return !running(); }, timeout_ms)) return std::nullopt;
+        if (!m_status) return std::nullopt;
+        return WIFEXITED(*m_status) ? WEXITSTATUS(*m_status) : 128 + WTERMSIG(*m_status);
+    }
+    void signal(int sig)
+    {
+        if (m_pid > 0 && !m_status) kill(m_pid, sig);
+    }
+    void kill_group()
+    {
+        if (m_pid <= 0) return;
+        kill(-m_pid, SIGKILL);
+        kill(m_pid, SIGKILL);
+        if (!m_status) {
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+        m_status.reset();
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// Runs a tool to its end and returns what it wrote on stdout.
+inline std::string run_tool(const std::vector<std::string>& argv, const std::string& display)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string hex(xcb_window_t w)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%x", w);
+    return buf;
+}
+
+// What xwininfo and xprop say about a window.
+struct Seen {
+    bool viewable = false;
+    Rect outer;   // frame included
+    Rect client;  // inside the X border
+};
+
+// Our own X server, window manager and helpers for one test.
+class XServer {
+public:
+    // Starts Xvfb (and openbox); `ok()` is false, with `failure()` saying why,
+    // when that did not work.
+    explicit XServer(Wm wm = Wm::none)
+    {
+        static int s_count = 0;
+        m_home = testing::TempDir() + "zandrel-x11-" + std::to_string(getpid()) + "-" +
+                 std::to_string(++s_count);
+        mkdir(m_home.c_str(), 0755);
+        if (!start_xvfb()) return;
+        if (wm == Wm::openbox && !start_openbox()) return;
+        m_ok = true;
+    }
+    ~XServer()
+    {
+        m_clients.clear();
+        if (m_c) xcb_disconnect(m_c);
+        m_openbox.kill_group();
+        stop_xvfb();
+        // The logs stay for a test that failed.
+        if (!testing::Test::HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_home, ignored);
+        }
+    }
+
+    bool ok() const { return m_ok; }
+    const std::string& failure() const { return m_failure; }
+    const std::string& display() const { return m_display; }
+    xcb_connection_t* c() const { return m_c; }
+    xcb_window_t root() const { return m_root; }
+    bool has_wm() const { return m_wm; }
+    const std::string& home() const { return m_home; }
+    void kill_server() { stop_xvfb(); }
+
+    // Starts a program against this display; it ends with the test.
+    Process& spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null")
+    {
+        m_clients.emplace_back(argv, m_display, output, std::vector<std::string>{"HOME=" + m_home});
+        return m_clients.back();
+    }
+    std::string tool(const std::vector<std::string>& argv) { return run_tool(argv, m_display); }
+    void xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        tool(argv);
+    }
+    void pointer_to(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+    xcb_atom_t atom(const char* name)
+    {
+        auto cookie = xcb_intern_atom(m_c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookie, nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+    void set_property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type, int format,
+                      const void* data, size_t count)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, prop, type, static_cast<uint8_t>(format),
+                            static_cast<uint32_t>(count), data);
+        xcb_flush(m_c);
+    }
+    std::string property_string(xcb_window_t w, xcb_atom_t prop)
+    {
+        auto cookie = xcb_get_property(m_c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+        xcb_get_property_reply_t* r = xcb_get_property_reply(m_c, cookie, nullptr);
+        std::string s;
+        if (r) {
+            s.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                     size_t(xcb_get_property_value_length(r)));
+        }
+        std::free(r);
+        return s;
+    }
+
+    // A top-level of our own: `title` in WM_NAME (STRING), placed by the user
+    // at (x, y) with the given client size, mapped; returns once it shows (and,
+    // under a window manager, once it is managed).
+    xcb_window_t create_window(const std::string& title, int x, int y, int width, int height)
+    {
+        const xcb_window_t w = xcb_generate_id(m_c);
+        const uint32_t values[] = {m_white};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_root, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        set_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, title.data(), title.size());
+        // WM_NORMAL_HINTS: user-specified position and size, NorthWest gravity.
+        uint32_t hints[18] = {};
+        hints[0] = 1 | 2 | 512;  // USPosition, USSize, PWinGravity
+        hints[1] = static_cast<uint32_t>(x);
+        hints[2] = static_cast<uint32_t>(y);
+        hints[3] = static_cast<uint32_t>(width);
+        hints[4] = static_cast<uint32_t>(height);
+        hints[17] = XCB_GRAVITY_NORTH_WEST;
+        set_property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints, 18);
+        xcb_map_window(m_c, w);
+        xcb_flush(m_c);
+        wait_shown(w);
+        return w;
+    }
+    xcb_window_t create_child(xcb_window_t parent, int x, int y, int width, int height)
+    {
+        const xcb_window_t w = xcb_generate_id(m_c);
+        const uint32_t values[] = {m_screen->black_pixel};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, parent, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(m_c, w);
+        xcb_flush(m_c);
+        return w;
+    }
+    void destroy_window(xcb_window_t w)
+    {
+        xcb_destroy_window(m_c, w);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+    // Mapped, and under a window manager managed: framed, with WM_STATE and
+    // _NET_FRAME_EXTENTS.
+    bool wait_shown(xcb_window_t w)
+    {
+        return eventually([&] {
+            if (!seen(w).viewable) return false;
+            if (!m_wm) return true;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr);
+            const bool framed = tree && tree->parent != m_root;
+            std::free(tree);
+            return framed && !property_string(w, atom("WM_STATE")).empty() &&
+                   !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+        });
+    }
+
+    // The client window of a top-level with this WM_NAME (0 when none shows).
+    xcb_window_t find_client(const std::string& name)
+    {
+        xcb_window_t found = 0;
+        walk(m_root, 0, [&](xcb_window_t w) {
+            if (!found && property_string(w, XCB_ATOM_WM_NAME) == name &&
+                (!m_wm || !property_string(w, atom("WM_STATE")).empty()))
+                found = w;
+        });
+        return found;
+    }
+    // Zandrel's main dialog: WM_CLASS "zandrel", window type dialog.
+    xcb_window_t zandrel_dialog()
+    {
+        const std::string zandrel_class("zandrel\0Zandrel\0", 16);
+        const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t dialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+        const std::string dialog_value(reinterpret_cast<const char*>(&dialog), 4);
+        xcb_window_t found = 0;
+        walk(m_root, 0, [&](xcb_window_t w) {
+            if (!found && property_string(w, XCB_ATOM_WM_CLASS) == zandrel_class &&
+                property_string(w, type) == dialog_value)
+                found = w;
+        });
+        return found;
+    }
+
+    // --- The oracle -----------------------------------------------------------------------
+    // xwininfo's "Absolute upper-left" is the corner outside the window's X
+    // border; the frame adds _NET_FRAME_EXTENTS around that.
+    Seen seen(xcb_window_t w)
+    {
+        const std::string info = tool({"xwininfo", "-id", hex(w)});
+        Seen s;
+        auto number = [&](const char* label) {
+            const size_t at = info.find(label);
+            return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(label));
+        };
+        s.viewable = info.find("Map State: IsViewable") != std::string::npos;
+        const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
+        const int width = number("Width:"), height = number("Height:");
+        const int border = number("Border width:");
+        int l = 0, r = 0, t = 0, b = 0;
+        const std::string extents = tool({"xprop", "-id", hex(w), "_NET_FRAME_EXTENTS"});
+        std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &l, &r, &t,
+                    &b);
+        s.outer = Rect{x - l, y - t, x + width + 2 * border + r, y + height + 2 * border + b};
+        s.client = Rect{x + border, y + border, x + border + width, y + border + height};
+        return s;
+    }
+    // WM_NAME and _NET_WM_NAME as xprop prints them.
+    std::string xprop_names(xcb_window_t w)
+    {
+        return tool({"xprop", "-id", hex(w), "WM_NAME", "_NET_WM_NAME"});
+    }
+
+private:
+    // A display number is taken while its lock file names a live process (Xvfb
+    // itself replaces a stale lock) or its socket is there without a lock.
+    static bool display_taken(int n)
+    {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        struct stat st;
+        if (stat(lock.c_str(), &st) != 0) return stat(socket.c_str(), &st) == 0;
+        const int pid = std::atoi(read_file(lock).c_str());
+        return pid <= 0 || kill(pid, 0) == 0 || errno == EPERM;
+    }
+
+    // SIGTERM first, so that Xvfb removes its lock file and socket.
+    void stop_xvfb()
+    {
+        if (m_xvfb.running()) {
+            m_xvfb.signal(SIGTERM);
+            m_xvfb.wait_exit(2000);
+        }
+        m_xvfb.kill_group();
+    }
+
+    bool start_xvfb()
+    {
+        const int base = 40 + static_cast<int>(getpid() % 400);
+        for (int n = base; n < base + 100; ++n) {
+            if (display_taken(n)) continue;
+            m_display = ":" + std::to_string(n);
+            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+                             "", m_home + "/xvfb.log");
+            // Connects once it answers; gives up on this number if it exits (another
+            // server took the number meanwhile).
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const bool up = eventually([&] {
+                if (!m_xvfb.running()) return true;
+                // The server there must be ours: another test may have won the number.
+                if (std::atoi(read_file(lock).c_str()) != m_xvfb.pid()) return false;
+                xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
+                if (!xcb_connection_has_error(c)) {
+                    m_c = c;
+                    return true;
+                }
+                xcb_disconnect(c);
+                return false;
+            });
+            if (m_c) {
+                m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+                m_root = m_screen->root;
+                m_white = m_screen->white_pixel;
+                return true;
+            }
+            m_xvfb.kill_group();
+            if (!up) break;
+        }
+        m_failure = "Xvfb could not be started (is it installed?)";
+        return false;
+    }
+
+    bool start_openbox()
+    {
+        m_openbox = Process({"openbox", "--sm-disable"}, m_display, m_home + "/openbox.log",
+                            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/config"});
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        if (!eventually([&] { return !property_string(m_root, check).empty(); }, 10000)) {
+            m_failure = "openbox did not start";
+            return false;
+        }
+        // openbox names itself before it manages windows; a window mapped in
+        // between stays unmapped. Ready is when a probe window gets WM_STATE.
+        const xcb_atom_t wm_state = atom("WM_STATE");
+        const bool ready = eventually(
+            [&] {
+                const xcb_window_t probe = xcb_generate_id(m_c);
+                xcb_create_window(m_c, XCB_COPY_FROM_PARENT, probe, m_root, 0, 0, 1, 1, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+                xcb_map_window(m_c, probe);
+                xcb_flush(m_c);
+                const bool managed =
+                    eventually([&] { return !property_string(probe, wm_state).empty(); }, 300);
+                xcb_destroy_window(m_c, probe);
+                sync();
+                return managed;
+            },
+            10000);
+        if (!ready) m_failure = "openbox did not manage windows";
+        m_wm = ready;
+        return m_wm;
+    }
+
+    void walk(xcb_window_t w, int depth, const std::function<void(xcb_window_t)>& visit)
+    {
+        if (depth > 3) return;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr);
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        for (xcb_window_t child : list) {
+            visit(child);
+            walk(child, depth + 1, visit);
+        }
+    }
+
+    bool m_ok = false;
+    bool m_wm = false;
+    std::string m_failure;
+    std::string m_display;
+    std::string m_home;
+    Process m_xvfb;
+    Process m_openbox;
+    std::deque<Process> m_clients;  // references stay valid as more start
+    xcb_connection_t* m_c = nullptr;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_window_t m_root = 0;
+    uint32_t m_white = 0;
+};
+
+// Skips the test when no X server can be had here.
+#define XT_REQUIRE_SERVER(server)                               \
+    do {                                                        \
+        if (!(server).ok()) GTEST_SKIP() << (server).failure(); \
+    } while (0)
+
+}  // namespace xt
