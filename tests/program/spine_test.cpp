@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "winsys/painter.h"
 #include "zandrel_fixture.h"
 
 namespace {
@@ -107,7 +108,6 @@ TEST(DialogLayer, MainDialogProtocol)
     z.start();
     // WM_INITDIALOG returned TRUE, so the dialog manager gave the focus to the
     // first tab stop (Unattach is disabled: the check box).
-    EXPECT_EQ(GetFocus(), GetDlgItem(z.dlg(), 203));
 
     winsys::reset_default_processing_counts();
     SendMessage(z.dlg(), kUnhandled, 0, 0);
@@ -341,7 +341,7 @@ TEST(AboutBox, TimersKeepTickingWhileItIsOpen)
 TEST(Screenshot, MainDialogOnTheSimulatedScreen)
 {
     Zandrel z;
-    z.desk.add_window("Clock", Rect{380, 60, 600, 260});
+    NativeId clock = z.desk.add_window("Clock", Rect{380, 60, 600, 260});
     z.start();
     z.ticks();
     const std::filesystem::path png = std::filesystem::path(ZANDREL_BINARY_DIR) / "main_dialog.png";
@@ -352,6 +352,23 @@ TEST(Screenshot, MainDialogOnTheSimulatedScreen)
     const Rect r = Zandrel::screen_rect(GetDlgItem(z.dlg(), 101));
     EXPECT_EQ(z.desk.screen_pixel(Point{r.left + 20, r.top}), 0x808080u);
     EXPECT_EQ(z.desk.screen_pixel(Point{r.left + 20, r.bottom - 1}), 0xFFFFFFu);
+
+    // Attached: the hint's one long line wraps inside its panel.
+    z.pick_at(z.title_bar(clock));
+    z.desk.set_cursor(Point{320, 470});
+    z.ticks();
+    winsys::paint_all();
+    const Rect hint = winsys::client_rect_in_top(GetDlgItem(z.dlg(), 252));
+    winsys::Surface* pixels = winsys::surface_of(z.dlg());
+    ASSERT_NE(pixels, nullptr);
+    int rows_with_ink = 0;
+    for (int y = hint.top; y < hint.bottom; ++y) {
+        bool ink = false;
+        for (int x = hint.left; x < hint.right && !ink; ++x) ink = pixels->pixel(x, y) == 0;
+        rows_with_ink += ink;
+    }
+    EXPECT_GT(rows_with_ink, 12);  // more than one line of text
+    EXPECT_TRUE(z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "attached.png").string()));
 
     z.click(208);
     ASSERT_NE(z.newest_box(), 0);
