@@ -12,16 +12,12 @@ using winsys::Event;
 using winsys::Key;
 using winsys::NativeId;
 using winsys::Placement;
+using xt::at;
 using xt::eventually;
 using xt::Point;
 using xt::Rect;
 using xt::Wm;
 using xt::XServer;
-
-Rect at(int left, int top, const Rect& size)
-{
-    return Rect{left, top, left + size.width(), top + size.height()};
-}
 
 class DesktopTest : public testing::TestWithParam<Wm> {
 protected:

@@ -45,6 +45,12 @@ namespace xt {
 using winsys::Point;
 using winsys::Rect;
 
+// A rectangle of `size`'s size with its top-left corner at left, top.
+inline Rect at(int left, int top, const Rect& size)
+{
+    return Rect{left, top, left + size.width(), top + size.height()};
+}
+
 enum class Wm { none, openbox };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)

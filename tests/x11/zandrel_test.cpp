@@ -8,16 +8,12 @@
 
 namespace {
 
+using xt::at;
 using xt::eventually;
 using xt::Process;
 using xt::Rect;
 using xt::Wm;
 using xt::XServer;
-
-Rect at(int left, int top, const Rect& size)
-{
-    return Rect{left, top, left + size.width(), top + size.height()};
-}
 
 class ZandrelTest : public testing::TestWithParam<Wm> {
 protected:
