@@ -50,12 +50,30 @@ HWND mouse_target(HWND top, Point pos, Point* local)
     return target;
 }
 
+// A click on a window that a modal dialog holds up brings that dialog forward,
+// so that the question it asks is not lost behind the window.
+void bring_modal_forward()
+{
+    const std::vector<HWND>& tops = our_top_levels();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        WindowRecord* w = ours(*it);
+        if (w && w->modal && IsWindowEnabled(*it) && IsWindowVisible(*it)) {
+            SetActiveWindow(*it);
+            return;
+        }
+    }
+}
+
 // One handler per desktop event type.
 void on_mouse(const Event& ev, HWND top, UINT msg)
 {
+    if (!IsWindowEnabled(top)) {
+        // A window under a modal dialog takes no input.
+        if (msg == WM_LBUTTONDOWN) bring_modal_forward();
+        return;
+    }
     Point local;
     HWND target = mouse_target(top, ev.pos, &local);
-    if (!IsWindowEnabled(top)) return;  // a window under a modal dialog takes no input
     if (target) post(target, msg, 0, point_lparam(local));
 }
 

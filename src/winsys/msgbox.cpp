@@ -100,8 +100,20 @@ int MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
                             "bordlg",
                             controls.data(),
                             controls.size()};
+    // A box without an owner holds up every window of the program while it is
+    // open (its timers go on), so that nothing asks the same question twice.
+    std::vector<HWND> held;
+    if (!hwndParent) {
+        for (HWND h : core::our_top_levels()) {
+            if (IsWindowEnabled(h)) held.push_back(h);
+        }
+        for (HWND h : held) EnableWindow(h, FALSE);
+    }
     HWND dlg = core::create_dialog_from(tpl, kAppInstance, hwndParent, core::message_box_proc, 0,
                                         true, nullptr);
-    if (!dlg) return 0;
-    return core::run_modal(dlg, hwndParent);
+    const int answer = dlg ? core::run_modal(dlg, hwndParent) : 0;
+    for (HWND h : held) {
+        if (core::ours(h)) EnableWindow(h, TRUE);
+    }
+    return answer;
 }

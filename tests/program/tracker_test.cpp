@@ -513,6 +513,9 @@ TEST(Close, FromTheDialogAsksOnceAndPutsTheTargetBack)
         ASSERT_NE(box, 0);
         EXPECT_EQ(Zandrel::caption(box), "Alwyas On Top Disable");
         EXPECT_EQ(box_text(box), "Always On Top Option was chosen, should we disable it?");
+        // While the question is open the dialog takes no second Close.
+        a.z.click(202);
+        EXPECT_EQ(a.z.newest_box(), box);
         a.z.click(box, answer);
         EXPECT_FALSE(a.z.running()) << "a second question was asked";
         EXPECT_EQ(a.z.session().exit_code(), 0);
