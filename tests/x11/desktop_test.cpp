@@ -173,6 +173,17 @@ TEST_P(DesktopTest, AWindowThatHasGoneIsAbsentNeverAnError)
     EXPECT_FALSE(desk().title(0x1FFFFF).has_value());
 }
 
+// The server gives a freed id to the next client, so a window can come to have
+// the id of one that has gone.
+TEST_P(DesktopTest, AnIdThatNamedNoWindowNamesTheWindowThatGetsIt)
+{
+    const xcb_window_t id = x().new_id();
+    EXPECT_FALSE(desk().exists(id));
+    x().create_window("Reborn", 300, 200, 120, 90, id);
+    EXPECT_TRUE(desk().exists(id));
+    EXPECT_EQ(desk().title(id), "Reborn");
+}
+
 TEST_P(DesktopTest, AHiddenWindowKeepsItsRectangleAndComesBackThere)
 {
     const xcb_window_t w = x().create_window("Hideaway", 300, 200, 120, 90);

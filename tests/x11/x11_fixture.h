@@ -284,9 +284,14 @@ public:
     // A top-level of our own: `title` in WM_NAME (STRING), placed by the user
     // at (x, y) with the given client size, mapped; returns once it shows (and,
     // under a window manager, once it is managed).
-    xcb_window_t create_window(const std::string& title, int x, int y, int width, int height)
+    // An id of this client's that no window has yet.
+    xcb_window_t new_id() { return xcb_generate_id(m_c); }
+    // A top-level window, mapped and (under a window manager) managed; `id` 0
+    // takes a new id.
+    xcb_window_t create_window(const std::string& title, int x, int y, int width, int height,
+                               xcb_window_t id = 0)
     {
-        const xcb_window_t w = xcb_generate_id(m_c);
+        const xcb_window_t w = id ? id : xcb_generate_id(m_c);
         const uint32_t values[] = {m_white};
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_root, static_cast<int16_t>(x),
                           static_cast<int16_t>(y), static_cast<uint16_t>(width),
@@ -316,7 +321,7 @@ public:
                           static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_map_window(m_c, w);
-        xcb_flush(m_c);
+        sync();  // the server has made it before anyone else asks about it
         return w;
     }
     void destroy_window(xcb_window_t w)

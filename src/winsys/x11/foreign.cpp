@@ -36,12 +36,16 @@ Foreign* X11Desktop::known(xcb_window_t w)
 
 // The first time a window is named we select its structure and property events
 // (so that destruction, re-parenting, re-mapping and WM_STATE reach us) and
-// learn whether it is a top-level. A window that has gone stays recorded as
-// gone.
+// learn whether it is a top-level. A window recorded as gone is looked at
+// afresh: the server hands a freed id to the next client that connects, so a
+// restarted program's window often has the id its predecessor had.
 Foreign* X11Desktop::meet(xcb_window_t w)
 {
     if (w == XCB_NONE || w == m_root || is_ours(w)) return nullptr;
-    if (Foreign* f = known(w)) return f;
+    if (Foreign* f = known(w)) {
+        if (f->alive) return f;
+        m_foreign.erase(w);
+    }
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     auto select = xcb_change_window_attributes_checked(m_c, w, XCB_CW_EVENT_MASK, &mask);
     auto tree_cookie = xcb_query_tree(m_c, w);
