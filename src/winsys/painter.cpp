@@ -544,7 +544,7 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
         set_line(layout.get(), shown_line(line, prefix));
         int w = 0, h = 0;
         pango_layout_get_pixel_size(layout.get(), &w, &h);
-        const int x = wrap == Wrap::words   ? box.left
+        const int x = wrap == Wrap::words     ? box.left
                       : align == Align::left  ? box.left
                       : align == Align::right ? box.right - w
                                               : box.left + (box.width() - w) / 2;

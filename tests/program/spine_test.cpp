@@ -368,11 +368,13 @@ TEST(Screenshot, MainDialogOnTheSimulatedScreen)
         rows_with_ink += ink;
     }
     EXPECT_GT(rows_with_ink, 12);  // more than one line of text
-    EXPECT_TRUE(z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "attached.png").string()));
+    EXPECT_TRUE(
+        z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "attached.png").string()));
 
     z.click(208);
     ASSERT_NE(z.newest_box(), 0);
-    EXPECT_TRUE(z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "about_box.png").string()));
+    EXPECT_TRUE(
+        z.desk.write_png((std::filesystem::path(ZANDREL_BINARY_DIR) / "about_box.png").string()));
 }
 
 }  // namespace

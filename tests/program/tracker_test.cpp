@@ -195,6 +195,17 @@ TEST(Attach, TitlesAreTextCutTo39Bytes)
     } rows[] = {
         {"100% %s %d %n done", "100% %s %d %n done"},
         {std::string(60, 'x'), std::string(39, 'x')},
+        // Two bytes a character: 19 of them fit in 39 bytes, none is cut in half.
+        {[] {
+             std::string t;
+             for (int i = 0; i < 30; ++i) t += "\xC3\xA9";
+             return t;
+         }(),
+         [] {
+             std::string t;
+             for (int i = 0; i < 19; ++i) t += "\xC3\xA9";
+             return t;
+         }()},
         {"", ""},
     };
     for (const auto& row : rows) {
