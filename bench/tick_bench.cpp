@@ -40,8 +40,8 @@ public:
                               300 + i % 100, 40, 30, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                               screen->root_visual, 0, nullptr);
             const std::string name = "crowd " + std::to_string(i);
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING,
-                                8, static_cast<uint32_t>(name.size()), name.data());
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                                static_cast<uint32_t>(name.size()), name.data());
             xcb_map_window(m_c, w);
         }
         free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
@@ -64,8 +64,8 @@ public:
         ResetTrackerState();
         hAppInstance = winsys::kAppInstance;
         RegisterNullParWinClass(winsys::kAppInstance);
-        hMainWindow = CreateWindow(szNullParWinClass, "Zandrel", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0,
-                                   0, 0, winsys::kAppInstance, nullptr);
+        hMainWindow = CreateWindow(szNullParWinClass, "Zandrel", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0,
+                                   0, winsys::kAppInstance, nullptr);
         hDlgMain = CreateDialog(winsys::kAppInstance, MAKEINTRESOURCE(IDD_MAIN), hMainWindow,
                                 X_OLDDLGPROC);
         fWndw = FindWindow(nullptr, target_title());
@@ -116,7 +116,8 @@ void BM_MinimalXcbTick(benchmark::State& state)
     xcb_window_t frame = 0;
     xcb_intern_atom_reply_t* extents = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, strlen("_NET_FRAME_EXTENTS"), "_NET_FRAME_EXTENTS"), nullptr);
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
     xcb_window_t client = 0;
     for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !client; ++i) {
         xcb_window_t top = xcb_query_tree_children(tree)[i];
