@@ -138,6 +138,41 @@ TEST_P(ZandrelTest, KilledWhileTheTargetIsHiddenLeavesItMapped)
     EXPECT_TRUE(eventually([&] { return x().seen(target).viewable; }));
 }
 
+// Without a window manager a click on our own icon opens its small menu: Restore
+// brings the dialog back, Close ends the program.
+class ZandrelWithoutWm : public ZandrelTest {};
+
+TEST_P(ZandrelWithoutWm, OurOwnIconsMenuRestoresAndCloses)
+{
+    x().create_window("Menu Target", 300, 200, 120, 90);
+    for (const char* item : {"Restore", "Close"}) {
+        x().pointer_to(600, 20);
+        Process& zandrel = start_zandrel({"Menu Target"});
+        ASSERT_TRUE(eventually([&] { return attached_to("Menu Target"); })) << log();
+        const xcb_window_t dialog = x().zandrel_dialog();
+        ASSERT_TRUE(eventually([&] { return !x().seen(dialog).viewable; }));
+        // The icon is 64 x 64 at the bottom-left; the menu opens above it, two
+        // items of 20 pixels.
+        x().pointer_to(40, 480 - 8 - 32);
+        x().xdotool({"click", "1"});
+        const int item_y = 480 - 8 - 64 - 44 + 2 + (item[0] == 'R' ? 10 : 30);
+        std::string menu;
+        ASSERT_TRUE(eventually([&] {
+            menu = x().tool({"xdotool", "search", "--onlyvisible", "--name", "^Zandrel menu$"});
+            return !menu.empty();
+        })) << item;
+        x().pointer_to(40, item_y);
+        x().xdotool({"click", "1"});
+        if (item[0] == 'R') {
+            EXPECT_TRUE(eventually([&] { return x().seen(dialog).viewable; })) << log();
+            zandrel.signal(SIGTERM);
+            EXPECT_EQ(zandrel.wait_exit(), 0);
+        } else {
+            EXPECT_EQ(zandrel.wait_exit(), 0) << log();
+        }
+    }
+}
+
 // SIGTERM (or SIGINT, SIGHUP) runs the close handling without asking: a hidden
 // target is shown again, a moved one goes back, and zandrel exits 0.
 TEST_P(ZandrelTest, TerminatedItPutsTheTargetBackAndExitsZero)
@@ -200,6 +235,7 @@ TEST_P(ZandrelTest, RestoringTheIconShowsTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, ZandrelTest, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
+INSTANTIATE_TEST_SUITE_P(X11, ZandrelWithoutWm, testing::Values(Wm::none), xt::wm_name);
 
 TEST(ZandrelX11, ADisplayThatCannotBeOpenedIsAnError)
 {

@@ -219,13 +219,20 @@ bool X11Desktop::is_double_click(xcb_window_t w, int button, xcb_timestamp_t tim
 void X11Desktop::on_button(const xcb_button_press_event_t* ev, bool press)
 {
     const Point pos{ev->event_x, ev->event_y};
+    if (on_icon_menu_button(ev, press)) return;
     if (xcb_window_t owner = icon_owner(ev->event)) {
-        // Our own icon: a double click restores its window.
-        if (press && ev->detail == 1 && is_double_click(ev->event, 1, ev->time, pos)) {
-            Event e;
-            e.type = Event::Type::restore_request;
-            e.window = owner;
-            queue_event(e);
+        // Our own icon: a click opens or closes its menu, a double click restores
+        // its window.
+        if (press && ev->detail == 1) {
+            if (is_double_click(ev->event, 1, ev->time, pos)) {
+                hide_icon_menu();
+                Event e;
+                e.type = Event::Type::restore_request;
+                e.window = owner;
+                queue_event(e);
+            } else if (auto icon = read_frame_rect(ev->event)) {
+                toggle_icon_menu(owner, *icon);
+            }
         }
         return;
     }

@@ -52,6 +52,7 @@ int bit_count(uint32_t mask) { return __builtin_popcount(mask); }
 void X11Desktop::on_expose(const xcb_expose_event_t* ev)
 {
     const Rect area{ev->x, ev->y, ev->x + ev->width, ev->y + ev->height};
+    if (on_icon_menu_expose(ev)) return;
     if (xcb_window_t owner = icon_owner(ev->window)) {
         if (Ours* o = ours(owner)) paint_icon_window(*o, area);
         return;
@@ -225,6 +226,7 @@ void X11Desktop::show_icon_window(Ours& o)
 void X11Desktop::hide_icon_window(Ours& o)
 {
     if (o.icon_window) xcb_unmap_window(m_c, o.icon_window);
+    if (m_icon_menu_owner && icon_owner(o.icon_window) == m_icon_menu_owner) hide_icon_menu();
 }
 
 // Draws the whole icon through the core's painter and uploads `area` of it.

@@ -150,6 +150,7 @@ void X11Desktop::destroy_toplevel(NativeId id)
     Ours* o = ours(id);
     if (!o) return;
     const auto w = static_cast<xcb_window_t>(id);
+    if (m_icon_menu_owner == w) hide_icon_menu();
     if (o->icon_window) xcb_destroy_window(m_c, o->icon_window);
     if (o->icon_pixmap) xcb_free_pixmap(m_c, o->icon_pixmap);
     if (o->icon_mask) xcb_free_pixmap(m_c, o->icon_mask);

@@ -314,7 +314,15 @@ private:
     void paint_icon_window(const Ours& o, Rect area);
     xcb_window_t icon_owner(xcb_window_t icon_window) const;
 
+    // --- icon_menu.cpp: the small menu of our own icon without a window manager ---------
+    void toggle_icon_menu(xcb_window_t owner, Rect icon);
+    void hide_icon_menu();
+    bool on_icon_menu_button(const xcb_button_press_event_t* ev, bool press);
+    bool on_icon_menu_expose(const xcb_expose_event_t* ev);
+
     xcb_connection_t* m_c;
+    xcb_window_t m_icon_menu = 0;        // the menu window, made on first use
+    xcb_window_t m_icon_menu_owner = 0;  // whose icon it belongs to while it shows
     int m_signal_fd = -1;
     xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_root = 0;
