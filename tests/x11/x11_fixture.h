@@ -239,9 +239,11 @@ public:
     void kill_server() { stop_xvfb(); }
 
     // Starts a program against this display; it ends with the test.
-    Process& spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null")
+    Process& spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+                   std::vector<std::string> env = {})
     {
-        m_clients.emplace_back(argv, m_display, output, std::vector<std::string>{"HOME=" + m_home});
+        env.push_back("HOME=" + m_home);
+        m_clients.emplace_back(argv, m_display, output, env);
         return m_clients.back();
     }
     std::string tool(const std::vector<std::string>& argv) { return run_tool(argv, m_display); }
@@ -357,6 +359,18 @@ public:
         });
         return found;
     }
+    // The client window of a top-level whose WM_CLASS instance is `instance`.
+    xcb_window_t find_client_of_class(const std::string& instance)
+    {
+        xcb_window_t found = 0;
+        const std::string prefix = instance + '\0';
+        walk(m_root, 0, [&](xcb_window_t w) {
+            if (!found && property_string(w, XCB_ATOM_WM_CLASS).rfind(prefix, 0) == 0 &&
+                (!m_wm || !property_string(w, atom("WM_STATE")).empty()))
+                found = w;
+        });
+        return found;
+    }
     // Zandrel's main dialog: WM_CLASS "zandrel", window type dialog.
     xcb_window_t zandrel_dialog()
     {
@@ -395,6 +409,24 @@ public:
         s.outer = Rect{x - l, y - t, x + width + 2 * border + r, y + height + 2 * border + b};
         s.client = Rect{x + border, y + border, x + border + width, y + border + height};
         return s;
+    }
+    // Asks the window to close the way a window manager does: WM_DELETE_WINDOW.
+    void request_close(xcb_window_t w)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = w;
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        ev.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+        xcb_flush(m_c);
+    }
+    // _NET_WM_STATE as xprop prints it.
+    std::string net_wm_state(xcb_window_t w)
+    {
+        return tool({"xprop", "-id", hex(w), "_NET_WM_STATE"});
     }
     // WM_NAME and _NET_WM_NAME as xprop prints them.
     std::string xprop_names(xcb_window_t w)

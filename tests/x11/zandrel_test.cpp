@@ -1,315 +1,161 @@
 // The real zandrel binary on a real X server, with no window manager and with
-// openbox: attaching by title and by F7, dodging to the corners, hiding while
-// the cursor is over the target, the save-set after SIGKILL, the icon, a
-// display that cannot be opened, a lost connection, and a screenshot.
-#include <sys/stat.h>
-
-#include "x11/x11_fixture.h"
+// openbox, dodging the pointer: attaching by title and by F7, the four
+// corners exact to the pixel, CTRL to work in the target, hiding while the
+// pointer is over it, always on top, a target that goes away, and titles in
+// every encoding.
+#include "x11/zandrel_fixture.h"
 
 namespace {
 
-using xt::at;
-using xt::eventually;
-using xt::Process;
-using xt::Rect;
-using xt::Wm;
-using xt::XServer;
+using namespace xt;
 
-class ZandrelTest : public testing::TestWithParam<Wm> {
-protected:
-    void SetUp() override
-    {
-        m_server = std::make_unique<XServer>(GetParam());
-        XT_REQUIRE_SERVER(*m_server);
-    }
+class Dodging : public ZandrelTest {};
 
-    XServer& x() { return *m_server; }
-
-    Process& start_zandrel(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv{ZANDREL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        m_log = x().home() + "/zandrel.log";
-        return x().spawn(argv, m_log);
-    }
-    std::string log() const { return xt::read_file(m_log); }
-
-    // The main dialog's caption names the target, in WM_NAME and _NET_WM_NAME alike.
-    bool attached_to(const std::string& title)
-    {
-        const xcb_window_t dialog = x().zandrel_dialog();
-        if (!dialog) return false;
-        const std::string names = x().xprop_names(dialog);
-        const std::string quoted = "\"Zandrel -> " + title + "\"";
-        return names.find("WM_NAME(STRING) = " + quoted) != std::string::npos &&
-               names.find("_NET_WM_NAME(UTF8_STRING) = " + quoted) != std::string::npos;
-    }
-
-    static xt::Point center(const Rect& r)
-    {
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
-    void pointer_to(xt::Point p) { x().pointer_to(p.x, p.y); }
-
-    std::unique_ptr<XServer> m_server;
-    std::string m_log;
-};
-
-// Attached by title at start, the target jumps to the top-left corner when the
-// cursor enters it, then to the bottom-left: its outer rectangle exactly there.
-TEST_P(ZandrelTest, CursorEnteringTheTargetMovesItToTheNextCorner)
+// Attached by title at start, zandrel folds into its icon at the first tick;
+// then each time the pointer enters the target, its outer rectangle jumps
+// exactly to the next corner: top left, bottom left, bottom right, top right,
+// and round again.
+TEST_P(Dodging, CommandLineAttachFoldsAwayAndTheTargetCyclesTheCorners)
 {
-    x().spawn({"xclock", "-geometry", "100x100+400+150"});
-    xcb_window_t clock = 0;
-    ASSERT_TRUE(eventually([&] { return (clock = x().find_client("xclock")) != 0; }));
-    ASSERT_TRUE(x().wait_shown(clock));
+    const xcb_window_t clock = start_xclock("100x100+400+150");
+    ASSERT_NE(clock, 0u);
     x().pointer_to(600, 20);
     start_zandrel({"xclock"});
     ASSERT_TRUE(eventually([&] { return attached_to("xclock"); })) << log();
+    EXPECT_TRUE(eventually([&] { return folded(); }));
     const Rect start = x().seen(clock).outer;
+    const int w = start.width(), h = start.height();
 
-    pointer_to(center(start));
-    const Rect top_left = at(0, 0, start);
-    EXPECT_TRUE(eventually([&] { return x().seen(clock).outer == top_left; }))
-        << testing::PrintToString(x().seen(clock).outer);
-
-    pointer_to(center(top_left));
-    const Rect bottom_left = at(0, 480 - start.height(), start);
-    EXPECT_TRUE(eventually([&] { return x().seen(clock).outer == bottom_left; }))
-        << testing::PrintToString(x().seen(clock).outer);
+    const Rect corners[] = {at(0, 0, start), at(0, kScreenH - h, start),
+                            at(kScreenW - w, kScreenH - h, start), at(kScreenW - w, 0, start),
+                            at(0, 0, start)};
+    Rect from = start;
+    for (const Rect& corner : corners) {
+        pointer_to(center(from));
+        EXPECT_TRUE(eventually([&] { return x().seen(clock).outer == corner; }))
+            << testing::PrintToString(x().seen(clock).outer) << " instead of "
+            << testing::PrintToString(corner);
+        from = corner;
+    }
 }
 
-// /QUORRIN: the target is unmapped while the cursor is over its area and comes
-// back at the same outer rectangle when the cursor leaves.
-TEST_P(ZandrelTest, HideModeHidesTheTargetWhileTheCursorIsOverIt)
+// With either CTRL key held while the pointer enters it, the target stays put
+// for as long as the pointer is over it, even once CTRL is let go; the next
+// entry without CTRL moves it on.
+TEST_P(Dodging, CtrlHeldOnEntryLetsTheUserWorkInTheTarget)
 {
-    const xcb_window_t target = x().create_window("Hide Target", 300, 200, 120, 90);
+    const xcb_window_t target = x().create_window("Work Here", 400, 200, 120, 90);
+    const Rect start = x().seen(target).outer;
+    x().pointer_to(600, 20);
+    start_zandrel({"Work Here"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Work Here"); })) << log();
+
+    for (const char* key : {"Control_L", "Control_R"}) {
+        x().xdotool({"keydown", key});
+        pointer_to(center(start));
+        EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == start; }, 500)) << key;
+        x().xdotool({"keyup", key});
+        EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == start; }, 300)) << key;
+        EXPECT_TRUE(step_off(target)) << key;
+    }
+    pointer_to(center(start));
+    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+}
+
+// /QUORRIN: the target is unmapped while the pointer is over its area and comes
+// back at the same outer rectangle when the pointer leaves.
+TEST_P(Dodging, HideModeHidesTheTargetWhileTheCursorIsOverIt)
+{
+    const xcb_window_t target = x().create_window("Hide Target", 400, 200, 120, 90);
     const Rect start = x().seen(target).outer;
     x().pointer_to(600, 20);
     start_zandrel({"hide", "TARGET", "/QUORRIN"});
     ASSERT_TRUE(eventually([&] { return attached_to("Hide Target"); })) << log();
 
-    pointer_to(center(start));
-    ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; }));
-    x().pointer_to(600, 20);
-    EXPECT_TRUE(eventually([&] {
-        const xt::Seen s = x().seen(target);
-        return s.viewable && s.outer == start;
-    })) << testing::PrintToString(x().seen(target).outer);
+    for (int round = 0; round < 2; ++round) {
+        pointer_to(center(start));
+        ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << round;
+        x().pointer_to(600, 20);
+        EXPECT_TRUE(eventually([&] {
+            const Seen s = x().seen(target);
+            return s.viewable && s.outer == start;
+        })) << round
+            << " " << testing::PrintToString(x().seen(target).outer);
+    }
 }
 
-// F7 held over the target (its title bar under a window manager) attaches it.
-TEST_P(ZandrelTest, F7AttachesTheWindowUnderTheCursor)
+// F7 over the title bar (the window's middle without a window manager) attaches
+// it; with /ONTOP it is made always on top, which a window manager shows as
+// _NET_WM_STATE_ABOVE. A freshly picked target waits until the pointer has left
+// it once.
+TEST_P(Dodging, F7AttachesTheWindowUnderTheCursorAndOnTopKeepsItAbove)
 {
     const xcb_window_t target = x().create_window("Pick Me", 380, 250, 160, 120);
-    start_zandrel({});
-    ASSERT_TRUE(eventually([&] {
-        const xcb_window_t dialog = x().zandrel_dialog();
-        return dialog && x().seen(dialog).viewable;
-    })) << log();
-    const xt::Seen s = x().seen(target);
-    const int title_bar = s.client.top - s.outer.top;
-    if (x().has_wm()) {
-        ASSERT_GT(title_bar, 4);
-    }
-    const int y = x().has_wm() ? s.outer.top + title_bar / 2 : (s.outer.top + s.outer.bottom) / 2;
-    const xt::Point point{(s.outer.left + s.outer.right) / 2, y};
-    pointer_to(point);
-    x().xdotool({"keydown", "F7"});
-    EXPECT_TRUE(eventually([&] { return attached_to("Pick Me"); }))
-        << x().xprop_names(x().zandrel_dialog());
-    x().xdotool({"keyup", "F7"});
-}
-
-// Killed outright while the target is hidden: the X server maps the target
-// again, because it is in zandrel's save-set.
-TEST_P(ZandrelTest, KilledWhileTheTargetIsHiddenLeavesItMapped)
-{
-    const xcb_window_t target = x().create_window("Save Me", 300, 200, 120, 90);
+    start_zandrel({"/ONTOP"});
+    ASSERT_NE(shown_dialog(), 0u) << log();
     const Rect start = x().seen(target).outer;
-    x().pointer_to(600, 20);
-    Process& zandrel = start_zandrel({"Save Me /QUORRIN"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Save Me"); })) << log();
-    pointer_to(center(start));
-    ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; }));
-
-    zandrel.signal(SIGKILL);
-    ASSERT_TRUE(zandrel.wait_exit().has_value());
-    EXPECT_TRUE(eventually([&] { return x().seen(target).viewable; }));
-}
-
-// Without a window manager a click on our own icon opens its small menu: Restore
-// brings the dialog back, Close ends the program.
-class ZandrelWithoutWm : public ZandrelTest {};
-
-TEST_P(ZandrelWithoutWm, OurOwnIconsMenuRestoresAndCloses)
-{
-    x().create_window("Menu Target", 300, 200, 120, 90);
-    for (const char* item : {"Restore", "Close"}) {
-        x().pointer_to(600, 20);
-        Process& zandrel = start_zandrel({"Menu Target"});
-        ASSERT_TRUE(eventually([&] { return attached_to("Menu Target"); })) << log();
-        const xcb_window_t dialog = x().zandrel_dialog();
-        ASSERT_TRUE(eventually([&] { return !x().seen(dialog).viewable; }));
-        // The icon is 64 x 64 at the bottom-left; the menu opens above it, two
-        // items of 20 pixels.
-        x().pointer_to(40, 480 - 8 - 32);
-        x().xdotool({"click", "1"});
-        const int item_y = 480 - 8 - 64 - 44 + 2 + (item[0] == 'R' ? 10 : 30);
-        std::string menu;
-        ASSERT_TRUE(eventually([&] {
-            menu = x().tool({"xdotool", "search", "--onlyvisible", "--name", "^Zandrel menu$"});
-            return !menu.empty();
-        })) << item;
-        x().pointer_to(40, item_y);
-        x().xdotool({"click", "1"});
-        if (item[0] == 'R') {
-            EXPECT_TRUE(eventually([&] { return x().seen(dialog).viewable; })) << log();
-            zandrel.signal(SIGTERM);
-            EXPECT_EQ(zandrel.wait_exit(), 0);
-        } else {
-            EXPECT_EQ(zandrel.wait_exit(), 0) << log();
-        }
-    }
-}
-
-// SIGTERM (or SIGINT, SIGHUP) runs the close handling without asking: a hidden
-// target is shown again, a moved one goes back, and zandrel exits 0.
-TEST_P(ZandrelTest, TerminatedItPutsTheTargetBackAndExitsZero)
-{
-    for (const char* mode : {"/QUORRIN /ONTOP", "/ONTOP"}) {
-        const std::string title = std::string("Term ") + (mode[1] == 'Q' ? "Hide" : "Move");
-        const xcb_window_t target = x().create_window(title, 300, 200, 120, 90);
-        const Rect start = x().seen(target).outer;
-        x().pointer_to(600, 20);
-        Process& zandrel = start_zandrel({title + " " + mode});
-        ASSERT_TRUE(eventually([&] { return attached_to(title); })) << log();
-        pointer_to(center(start));
-        if (mode[1] == 'Q') {
-            ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << mode;
-        } else {
-            ASSERT_TRUE(eventually([&] { return x().seen(target).outer.left == 0; })) << mode;
-        }
-        x().pointer_to(600, 20);
-        zandrel.signal(SIGTERM);
-        EXPECT_EQ(zandrel.wait_exit(), 0) << mode << log();
-        EXPECT_TRUE(eventually([&] {
-            const xt::Seen s = x().seen(target);
-            return s.viewable && s.outer == start;
-        })) << mode;
-    }
-}
-
-// After a command-line attach the tool folds into its icon; restoring the icon
-// (activating it under a window manager, a double click on our own icon
-// without one) brings the dialog back.
-TEST_P(ZandrelTest, RestoringTheIconShowsTheDialog)
-{
-    x().create_window("Iconic Target", 300, 200, 120, 90);
-    x().pointer_to(600, 20);
-    start_zandrel({"Iconic Target"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Iconic Target"); })) << log();
-    const xcb_window_t dialog = x().zandrel_dialog();
-    ASSERT_TRUE(eventually([&] { return !x().seen(dialog).viewable; }));
-
     if (x().has_wm()) {
-        // The icon is the other zandrel window: WM_STATE Iconic.
-        xcb_window_t icon = 0;
-        ASSERT_TRUE(eventually([&] {
-            const std::string ids = x().tool({"xdotool", "search", "--classname", "zandrel"});
-            std::istringstream in(ids);
-            for (unsigned long id; in >> id;) {
-                const std::string state =
-                    x().tool({"xprop", "-id", std::to_string(id), "WM_STATE"});
-                if (state.find("Iconic") != std::string::npos) icon = static_cast<xcb_window_t>(id);
-            }
-            return icon != 0;
-        }));
-        x().xdotool({"windowactivate", std::to_string(icon)});
-    } else {
-        // Our own icon: 64 x 64 at the bottom-left.
-        x().pointer_to(40, 480 - 8 - 32);
-        x().xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        ASSERT_GT(x().seen(target).client.top - start.top, 4) << "no title bar";
     }
-    EXPECT_TRUE(eventually([&] { return x().seen(dialog).viewable; })) << log();
-}
-
-INSTANTIATE_TEST_SUITE_P(X11, ZandrelTest, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
-INSTANTIATE_TEST_SUITE_P(X11, ZandrelWithoutWm, testing::Values(Wm::none), xt::wm_name);
-
-TEST(ZandrelX11, ADisplayThatCannotBeOpenedIsAnError)
-{
-    // A display number that no server holds.
-    int n = 900;
-    for (struct stat st; n < 999; ++n) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) break;
+    ASSERT_TRUE(pick(target, "Pick Me")) << caption();
+    if (x().has_wm()) {
+        EXPECT_TRUE(eventually([&] { return above(target); })) << x().net_wm_state(target);
     }
-    const std::string log = testing::TempDir() + "zandrel-nodisplay-" + std::to_string(getpid());
-    Process zandrel({ZANDREL_PATH}, ":" + std::to_string(n), log);
-    const std::optional<int> status = zandrel.wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(xt::read_file(log).find("zandrel: cannot open display :" + std::to_string(n)),
-              std::string::npos)
-        << xt::read_file(log);
-}
+    EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == start; }, 300));
 
-TEST(ZandrelX11, LosingTheXServerEndsWithStatusOne)
-{
-    XServer x(Wm::none);
-    XT_REQUIRE_SERVER(x);
-    const std::string log = x.home() + "/zandrel-lost.log";
-    Process& zandrel = x.spawn({ZANDREL_PATH}, log);
-    ASSERT_TRUE(eventually([&] { return x.zandrel_dialog() != 0; }));
-    x.kill_server();
-    const std::optional<int> status = zandrel.wait_exit();
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 1);
-    EXPECT_NE(xt::read_file(log).find("zandrel: lost the connection to the X server"),
-              std::string::npos)
-        << xt::read_file(log);
-}
-
-// The whole screen with openbox, xclock and zandrel's dialog, for a person to
-// look at: written to the build directory.
-TEST(ZandrelX11, ScreenshotWithOpenbox)
-{
-    if (xt::run_tool({"sh", "-c", "command -v import"}, "").empty()) {
-        GTEST_SKIP() << "ImageMagick's import is not installed";
+    EXPECT_TRUE(step_off(target));
+    pointer_to(center(start));
+    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+    if (x().has_wm()) {
+        EXPECT_TRUE(above(target)) << x().net_wm_state(target);
     }
-    XServer x(Wm::openbox);
-    XT_REQUIRE_SERVER(x);
-    x.spawn({"xclock", "-geometry", "100x100+400+150"});
-    ASSERT_TRUE(eventually([&] { return x.find_client("xclock") != 0; }));
-    x.spawn({ZANDREL_PATH});
-    xcb_window_t dialog = 0;
-    ASSERT_TRUE(
-        eventually([&] { return (dialog = x.zandrel_dialog()) && x.seen(dialog).viewable; }));
-    // Painted: the dialog shows more than its background grey.
-    ASSERT_TRUE(eventually([&] {
-        const xt::Seen s = x.seen(dialog);
-        xcb_get_image_reply_t* image =
-            xcb_get_image_reply(x.c(),
-                                xcb_get_image(x.c(), XCB_IMAGE_FORMAT_Z_PIXMAP, dialog, 0, 0,
-                                              static_cast<uint16_t>(s.client.width()),
-                                              static_cast<uint16_t>(s.client.height()), ~0u),
-                                nullptr);
-        if (!image) return false;
-        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-        const int count = xcb_get_image_data_length(image) / 4;
-        int painted = 0;
-        for (int i = 0; i < count; ++i) painted += (pixels[i] & 0xFFFFFF) != 0xC0C0C0;
-        std::free(image);
-        return painted > 1000;
-    }));
-    const std::string path = std::string(ZANDREL_BINARY_DIR) + "/x11_openbox.png";
-    std::remove(path.c_str());
-    x.tool({"import", "-window", "root", path});
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_GT(st.st_size, 1000);
 }
+
+// A target that goes away while attached (an xterm that is closed) is let go at
+// the next tick, and F7 picks another window.
+TEST_P(Dodging, ATargetThatGoesAwayIsDroppedAndF7PicksAnother)
+{
+    Process* xterm = nullptr;
+    const xcb_window_t term = start_xterm("Going Away", "30x8+380+60", &xterm);
+    ASSERT_NE(term, 0u);
+    const xcb_window_t next = x().create_window("Next One", 380, 300, 160, 120);
+    x().pointer_to(600, 20);
+    start_zandrel({"going away"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Going Away"); })) << log();
+
+    xterm->kill_group();
+    ASSERT_TRUE(eventually([&] { return !x().seen(term).viewable; }));
+    EXPECT_TRUE(pick(next, "Next One")) << caption();
+}
+
+// Whatever encoding the title comes in, the caption shows it as the same text:
+// an xterm writes COMPOUND_TEXT (here Latin-1 and a UTF-8 segment), other
+// programs _NET_WM_NAME in UTF-8 or WM_NAME in Latin-1; '%' is text like any
+// other.
+TEST_P(Dodging, TitlesInEveryEncodingShowInTheCaption)
+{
+    const std::string term_title =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xe2\x98\x95 100% %s";
+    const std::string utf8_title =
+        "\xc3\x87"
+        "a va \xe2\x80\x94 50% %d";
+    const std::string latin1_title = "100% %s %d %n done";
+    ASSERT_NE(start_xterm(term_title, "30x8+380+60"), 0u);
+    const xcb_window_t utf8 = x().create_window("", 380, 250, 120, 60);
+    x().set_property(utf8, x().atom("_NET_WM_NAME"), x().atom("UTF8_STRING"), 8, utf8_title.data(),
+                     utf8_title.size());
+    x().create_window(latin1_title, 380, 350, 120, 60);
+
+    for (const std::string& title : {term_title, utf8_title, latin1_title}) {
+        x().pointer_to(20, 460);
+        Process& zandrel = start_zandrel({title});
+        EXPECT_TRUE(eventually([&] { return attached_to(title); })) << caption() << log();
+        zandrel.signal(SIGTERM);
+        EXPECT_EQ(zandrel.wait_exit(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::Values(Wm::none, Wm::openbox), wm_name);
 
 }  // namespace

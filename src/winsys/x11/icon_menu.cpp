@@ -1,7 +1,8 @@
 // Without a window manager our icon is a window of our own; a click on it
-// opens a small menu above it, Restore and Close, which turn into the same
-// requests a window manager would send. A click on the icon again, or on an
-// item, closes the menu.
+// opens a small menu above it, Restore, Maximize and Close, which turn into
+// the same requests a window manager would send. While it shows, the menu
+// holds the pointer, so a click anywhere closes it: on an item after sending
+// that item's request, on the icon or elsewhere without one.
 #include "winsys/painter.h"
 #include "winsys/x11/x11_impl.h"
 
@@ -11,9 +12,10 @@ namespace {
 
 constexpr int kMenuWidth = 96;
 constexpr int kItemHeight = 20;
-constexpr const char* kItems[] = {"Restore", "Close"};
-constexpr Event::Type kRequests[] = {Event::Type::restore_request, Event::Type::close_request};
-constexpr int kItemCount = 2;
+constexpr const char* kItems[] = {"Restore", "Maximize", "Close"};
+constexpr Event::Type kRequests[] = {Event::Type::restore_request, Event::Type::maximize_request,
+                                     Event::Type::close_request};
+constexpr int kItemCount = 3;
 constexpr int kMenuHeight = kItemCount * kItemHeight + 4;
 
 }  // namespace
@@ -45,11 +47,18 @@ void X11Desktop::toggle_icon_menu(xcb_window_t owner, Rect icon)
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
                          place);
     xcb_map_window(m_c, m_icon_menu);
+    // Clicks on our own windows still reach them (the icon toggles the menu);
+    // a click anywhere else comes to the menu, outside its area. Without the
+    // grab (another client holds the pointer) the menu still works, it only
+    // stays open until it is used.
+    xcb_grab_pointer(m_c, 1, m_icon_menu, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                     XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
     // Expose paints it.
 }
 
 void X11Desktop::hide_icon_menu()
 {
+    if (m_icon_menu_owner) xcb_ungrab_pointer(m_c, XCB_CURRENT_TIME);
     if (m_icon_menu) xcb_unmap_window(m_c, m_icon_menu);
     m_icon_menu_owner = 0;
 }
@@ -57,9 +66,10 @@ void X11Desktop::hide_icon_menu()
 bool X11Desktop::on_icon_menu_button(const xcb_button_press_event_t* ev, bool press)
 {
     if (!m_icon_menu || ev->event != m_icon_menu) return false;
-    if (press && ev->detail == 1 && m_icon_menu_owner) {
+    if (press && m_icon_menu_owner) {
         const int item = (ev->event_y - 2) / kItemHeight;
-        if (ev->event_y >= 2 && item >= 0 && item < kItemCount) {
+        const bool inside = ev->event_x >= 0 && ev->event_x < kMenuWidth && ev->event_y >= 2;
+        if (ev->detail == 1 && inside && item >= 0 && item < kItemCount) {
             Event e;
             e.type = kRequests[item];
             e.window = m_icon_menu_owner;

@@ -1,0 +1,291 @@
+// The real zandrel binary on a real X server, with no window manager and with
+// openbox, as a person uses its windows: the dialog's buttons clicked with the
+// pointer, the always-on-top question, the icon, every way of closing it, being
+// killed outright, a display that cannot be opened, a lost server, and
+// screenshots for a person to look at.
+#include <sys/stat.h>
+
+#include "x11/zandrel_fixture.h"
+
+namespace {
+
+using namespace xt;
+
+class Session : public ZandrelTest {};
+
+// Unattach clicked after a dodge puts the target back where it was and the
+// caption says so; Minimize folds the dialog into the icon.
+TEST_P(Session, UnattachAndMinimizeClickedWithThePointer)
+{
+    const xcb_window_t target = x().create_window("Click Target", 400, 200, 120, 90);
+    const Rect start = x().seen(target).outer;
+    start_zandrel({});
+    ASSERT_NE(shown_dialog(), 0u) << log();
+    ASSERT_TRUE(pick(target, "Click Target")) << caption();
+    EXPECT_TRUE(step_off(target));
+    pointer_to(center(start));
+    ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+
+    click(kUnattach);
+    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; }))
+        << testing::PrintToString(x().seen(target).outer);
+    EXPECT_TRUE(eventually([&] { return caption() == "Quorrin"; })) << caption();
+
+    click(kMinimize);
+    EXPECT_TRUE(eventually([&] { return folded(); }));
+}
+
+// Close with always-on-top chosen asks whether to drop it: Yes takes the
+// target out of the always-on-top layer, No leaves it there. Either way the
+// target goes back and zandrel ends with status 0.
+TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
+{
+    for (const bool yes : {true, false}) {
+        const std::string title = yes ? "Answer Yes" : "Answer No";
+        const xcb_window_t target = x().create_window(title, 400, 200, 120, 90);
+        const Rect start = x().seen(target).outer;
+        Process& zandrel = start_zandrel({"/ONTOP"});
+        ASSERT_NE(shown_dialog(), 0u) << log();
+        ASSERT_TRUE(pick(target, title)) << caption();
+        EXPECT_TRUE(step_off(target));
+        pointer_to(center(start));
+        ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+
+        click(kClose);
+        const xcb_window_t box = question();
+        ASSERT_NE(box, 0u) << log();
+        answer(box, yes);
+        EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
+        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; })) << title;
+        if (x().has_wm()) {
+            EXPECT_EQ(above(target), !yes) << title << x().net_wm_state(target);
+        }
+        x().destroy_window(target);
+    }
+}
+
+// Closed from its icon (the window manager's close, or our own icon's menu),
+// zandrel puts a moved target back and shows a hidden one, and ends.
+TEST_P(Session, ClosedFromTheIconItPutsTheTargetBack)
+{
+    for (const bool hide : {false, true}) {
+        const std::string title = hide ? "Icon Hide" : "Icon Move";
+        const xcb_window_t target = x().create_window(title, 400, 200, 120, 90);
+        const Rect start = x().seen(target).outer;
+        x().pointer_to(600, 20);
+        Process& zandrel = start_zandrel({title + (hide ? " /QUORRIN" : "")});
+        ASSERT_TRUE(eventually([&] { return attached_to(title); })) << log();
+        ASSERT_TRUE(eventually([&] { return folded(); }));
+        pointer_to(center(start));
+        ASSERT_TRUE(eventually([&] {
+            const Seen s = x().seen(target);
+            return hide ? !s.viewable : s.outer == at(0, 0, start);
+        })) << title;
+
+        close_from_icon();
+        EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
+        EXPECT_TRUE(eventually([&] {
+            const Seen s = x().seen(target);
+            return s.viewable && s.outer == start;
+        })) << title
+            << " " << testing::PrintToString(x().seen(target).outer);
+        x().destroy_window(target);
+    }
+}
+
+// SIGTERM (or SIGINT, SIGHUP) runs the close handling without asking: a hidden
+// target is shown again, a moved one goes back, and zandrel exits 0.
+TEST_P(Session, TerminatedItPutsTheTargetBackAndExitsZero)
+{
+    for (const char* mode : {"/QUORRIN /ONTOP", "/ONTOP"}) {
+        const std::string title = std::string("Term ") + (mode[1] == 'Q' ? "Hide" : "Move");
+        const xcb_window_t target = x().create_window(title, 400, 200, 120, 90);
+        const Rect start = x().seen(target).outer;
+        x().pointer_to(600, 20);
+        Process& zandrel = start_zandrel({title + " " + mode});
+        ASSERT_TRUE(eventually([&] { return attached_to(title); })) << log();
+        pointer_to(center(start));
+        if (mode[1] == 'Q') {
+            ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << mode;
+        } else {
+            ASSERT_TRUE(eventually([&] { return x().seen(target).outer.left == 0; })) << mode;
+        }
+        zandrel.signal(SIGTERM);  // with the pointer still where the target was
+        EXPECT_EQ(zandrel.wait_exit(), 0) << mode << log();
+        EXPECT_TRUE(eventually([&] {
+            const Seen s = x().seen(target);
+            return s.viewable && s.outer == start;
+        })) << mode;
+    }
+}
+
+// Killed outright while the target is hidden: the X server maps the target
+// again, because it is in zandrel's save-set.
+TEST_P(Session, KilledWhileTheTargetIsHiddenLeavesItMapped)
+{
+    const xcb_window_t target = x().create_window("Save Me", 400, 200, 120, 90);
+    const Rect start = x().seen(target).outer;
+    x().pointer_to(600, 20);
+    Process& zandrel = start_zandrel({"Save Me /QUORRIN"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Save Me"); })) << log();
+    pointer_to(center(start));
+    ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; }));
+
+    zandrel.signal(SIGKILL);
+    ASSERT_TRUE(zandrel.wait_exit().has_value());
+    EXPECT_TRUE(eventually([&] { return x().seen(target).viewable; }));
+}
+
+// Restoring the icon (activating it under a window manager, a double click on
+// our own icon without one) brings the dialog back.
+TEST_P(Session, RestoringTheIconShowsTheDialog)
+{
+    x().create_window("Iconic Target", 400, 200, 120, 90);
+    x().pointer_to(600, 20);
+    start_zandrel({"Iconic Target"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Iconic Target"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    if (x().has_wm()) {
+        x().xdotool({"windowactivate", std::to_string(wm_icon())});
+    } else {
+        pointer_to(kOwnIcon);
+        x().xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    EXPECT_TRUE(eventually([&] { return dialog_viewable(); })) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Session, testing::Values(Wm::none, Wm::openbox), wm_name);
+
+// Without a window manager a click on our own icon opens its small menu:
+// Restore and Maximize bring the dialog back, a click elsewhere closes the
+// menu and changes nothing. (Close is in ClosedFromTheIconItPutsTheTargetBack.)
+class ZandrelWithoutWm : public ZandrelTest {};
+
+TEST_P(ZandrelWithoutWm, OurOwnIconsMenu)
+{
+    x().create_window("Menu Target", 400, 200, 120, 90);
+    x().pointer_to(600, 20);
+    Process& zandrel = start_zandrel({"Menu Target"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Menu Target"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    click_at(kOwnIcon);
+    ASSERT_TRUE(eventually([&] { return own_menu_open(); }));
+    click_at({300, 100});
+    EXPECT_TRUE(eventually([&] { return !own_menu_open(); }));
+    EXPECT_TRUE(holds_for([&] { return folded(); }, 300));
+
+    for (const int item : {0, 1}) {  // Restore, Maximize
+        click_at(kOwnIcon);
+        ASSERT_TRUE(eventually([&] { return own_menu_open(); })) << item;
+        click_at({kOwnIcon.x, own_icon_menu_item_y(item)});
+        EXPECT_TRUE(eventually([&] { return dialog_viewable() && !own_menu_open(); })) << item;
+        click(kMinimize);
+        ASSERT_TRUE(eventually([&] { return folded(); })) << item;
+    }
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ZandrelWithoutWm, testing::Values(Wm::none), wm_name);
+
+TEST(ZandrelX11, ADisplayThatCannotBeOpenedIsAnError)
+{
+    // A display number that no server holds.
+    int n = 900;
+    for (struct stat st; n < 999; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) break;
+    }
+    const std::string log = testing::TempDir() + "zandrel-nodisplay-" + std::to_string(getpid());
+    Process zandrel({ZANDREL_PATH}, ":" + std::to_string(n), log);
+    const std::optional<int> status = zandrel.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(read_file(log).find("zandrel: cannot open display :" + std::to_string(n)),
+              std::string::npos)
+        << read_file(log);
+}
+
+TEST(ZandrelX11, LosingTheXServerEndsWithStatusOne)
+{
+    XServer x(Wm::none);
+    XT_REQUIRE_SERVER(x);
+    const std::string log = x.home() + "/zandrel-lost.log";
+    Process& zandrel = x.spawn({ZANDREL_PATH}, log);
+    ASSERT_TRUE(eventually([&] { return x.zandrel_dialog() != 0; }));
+    x.kill_server();
+    const std::optional<int> status = zandrel.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(read_file(log).find("zandrel: lost the connection to the X server"),
+              std::string::npos)
+        << read_file(log);
+}
+
+// Screenshots for a person to look at, written to the build directory: the
+// dialog unattached and attached under openbox, and our own icon without a
+// window manager.
+class Screenshots : public ZandrelTest {
+protected:
+    // The window shows more than its background grey: it has been painted.
+    bool painted(xcb_window_t w)
+    {
+        const Seen s = x().seen(w);
+        xcb_get_image_reply_t* image =
+            xcb_get_image_reply(x().c(),
+                                xcb_get_image(x().c(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0,
+                                              static_cast<uint16_t>(s.client.width()),
+                                              static_cast<uint16_t>(s.client.height()), ~0u),
+                                nullptr);
+        if (!image) return false;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        int count_painted = 0;
+        for (int i = 0; i < count; ++i) count_painted += (pixels[i] & 0xFFFFFF) != 0xC0C0C0;
+        std::free(image);
+        return count_painted > count / 50;
+    }
+    void shoot(const std::string& name)
+    {
+        const std::string path = std::string(ZANDREL_BINARY_DIR) + "/" + name;
+        std::remove(path.c_str());
+        x().tool({"import", "-window", "root", path});
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << name;
+        EXPECT_GT(st.st_size, 1000) << name;
+    }
+};
+
+TEST_P(Screenshots, OfTheDialogAndTheIcon)
+{
+    if (run_tool({"sh", "-c", "command -v import"}, "").empty()) {
+        GTEST_SKIP() << "ImageMagick's import is not installed";
+    }
+    const xcb_window_t clock = start_xclock("120x120+420+150");
+    ASSERT_NE(clock, 0u);
+    start_zandrel({});
+    const xcb_window_t dialog = shown_dialog();
+    ASSERT_NE(dialog, 0u) << log();
+    ASSERT_TRUE(eventually([&] { return painted(dialog); }));
+    const std::string wm = x().has_wm() ? "openbox" : "nowm";
+    shoot("x11_" + wm + "_unattached.png");
+
+    ASSERT_TRUE(pick(clock, "xclock")) << caption();
+    EXPECT_TRUE(step_off(clock));  // the hint changes once the pointer has left it
+    shoot("x11_" + wm + "_attached.png");
+
+    if (!x().has_wm()) {
+        click(kMinimize);
+        ASSERT_TRUE(eventually([&] { return folded(); }));
+        click_at(kOwnIcon);
+        ASSERT_TRUE(eventually([&] { return own_menu_open(); }));
+        shoot("x11_nowm_icon.png");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::Values(Wm::none, Wm::openbox), wm_name);
+
+}  // namespace
