@@ -1,0 +1,40 @@
+# shellcheck shell=bash disable=SC2034  # the lists are used by the scripts that source this file
+# The Debian packages that scripts/run.sh and scripts/test.sh need, and the
+# step that installs those of them that are missing. Sourced by both scripts.
+
+# The build: CMake's configure step looks for GoogleTest as well, since the
+# tests are part of every build tree. DejaVu is the font the dialog is drawn in.
+zandrel_build_packages=(
+    cmake g++ make pkg-config
+    libcairo2-dev libpango1.0-dev fonts-dejavu-core
+    libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
+    libgtest-dev
+)
+# A virtual display with a window manager, xclock as a target, and the tools
+# that drive the pointer, read window geometry and take screenshots.
+zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
+# Further target windows for the end-to-end tests.
+zandrel_test_packages=(xterm)
+
+# zandrel_install_missing PACKAGE...: installs with apt-get (as root, or through
+# sudo) those of the packages that are not installed yet; when all of them are,
+# it does nothing and asks no package server.
+zandrel_install_missing() {
+    local p missing=() sudo=()
+    for p in "$@"; do
+        [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+    done
+    [ ${#missing[@]} -gt 0 ] || return 0
+    echo "Installing: ${missing[*]}" >&2
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Installing packages needs root or sudo; install them and run again." >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    # apt's progress goes to stderr, so that a script's own output stays clean.
+    "${sudo[@]}" apt-get update -qq >&2
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
