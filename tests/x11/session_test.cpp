@@ -54,6 +54,14 @@ TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
         click(kClose);
         const xcb_window_t box = question();
         ASSERT_NE(box, 0u) << log();
+        // Centred on the screen and, under a window manager, above the others
+        // (the target among them).
+        const Point middle = center(x().seen(box).outer);
+        EXPECT_NEAR(middle.x, kScreenW / 2, 8);
+        EXPECT_NEAR(middle.y, kScreenH / 2, 16);
+        if (x().has_wm()) {
+            EXPECT_TRUE(above(box)) << x().net_wm_state(box);
+        }
         answer(box, yes);
         EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
         EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; })) << title;

@@ -118,6 +118,9 @@ NativeId X11Desktop::create_toplevel(const TopLevelSpec& spec)
 
     // A modal box stays over its owner when the owner is a dialog that shows;
     // nothing is transient for the icon window, which never shows as a window.
+    // A box without such an owner (the question at close, which holds up all
+    // of the program's windows) keeps above every window instead, so that it
+    // cannot end up hidden behind the window it asks about.
     if (spec.kind == TopLevelKind::modal_dialog) {
         const Ours* owner = ours(spec.group);
         if (owner && owner->kind != TopLevelKind::icon_parent) {
@@ -125,6 +128,9 @@ NativeId X11Desktop::create_toplevel(const TopLevelSpec& spec)
             xcb_icccm_set_wm_transient_for(m_c, w, owner_window);
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM,
                                 32, 1, &m_ewmh._NET_WM_STATE_MODAL);
+        } else {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM,
+                                32, 1, &m_ewmh._NET_WM_STATE_ABOVE);
         }
     }
 
