@@ -207,10 +207,11 @@ void X11Desktop::pull_queued_events()
     }
 }
 
-bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy)
+bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy,
+                             int skip)
 {
     for (const EventPtr& ev : m_backlog) {
-        if (matches(match, ev.get())) {
+        if (matches(match, ev.get()) && skip-- == 0) {
             if (copy) std::memcpy(copy, ev.get(), sizeof *copy);
             return true;
         }
@@ -220,7 +221,7 @@ bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generi
     for (;;) {
         while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
             m_backlog.emplace_back(ev);
-            if (matches(match, ev)) {
+            if (matches(match, ev) && skip-- == 0) {
                 if (copy) std::memcpy(copy, ev, sizeof *copy);
                 return true;
             }

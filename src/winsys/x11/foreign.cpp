@@ -211,6 +211,14 @@ std::optional<Placement> X11Desktop::placement(NativeId id)
 // ConfigureWindow, whose x and y are the outer corner. The frame is read back
 // once the window manager has answered, and a difference corrected once: that
 // absorbs what a window manager adds of its own.
+//
+// The answer is the frame having changed. Some window managers (fluxbox)
+// first configure the client inside its frame and move the frame after that,
+// so a ConfigureNotify on the client may come while the frame still stands
+// where it was: each one is followed by a fresh read until the frame has
+// changed or the time is up. A frame that has not moved at all is never
+// corrected: adding the whole distance again would send the window twice as
+// far once the window manager gets to the first request.
 bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
 {
     auto frame_cookie = xcb_get_geometry(m_c, frame);
@@ -229,38 +237,46 @@ bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
     const int extra_w = now.width() - client->width;
     const int extra_h = now.height() - client->height;
 
-    auto request = [&](int x, int y, int cw, int ch) {
+    auto request = [&](Rect before, int x, int y, int cw, int ch) {
         cw = std::max(1, cw);
         ch = std::max(1, ch);
-        if (managed) {
-            const uint32_t sequence = send_root_message(
-                w, m_ewmh._NET_MOVERESIZE_WINDOW,
-                {kMoveResizeFlags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                 static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)});
-            // The window manager answers with a ConfigureNotify on the client
-            // (a synthetic one when only the frame moved).
-            await_event({XCB_CONFIGURE_NOTIFY, w, 0, sequence}, kMoveTimeoutMs, nullptr);
-        } else {
+        if (!managed) {
             const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                        static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)};
             xcb_configure_window(m_c, w,
                                  XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  values);
+            return read_frame_rect(frame);
         }
-        return read_frame_rect(frame);
+        const uint32_t sequence =
+            send_root_message(w, m_ewmh._NET_MOVERESIZE_WINDOW,
+                              {kMoveResizeFlags, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                               static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)});
+        // The window manager answers with ConfigureNotify on the client (a
+        // synthetic one when only the frame moved).
+        const int64_t deadline = now_ms() + kMoveTimeoutMs;
+        std::optional<Rect> got;
+        for (int answers = 0;; ++answers) {
+            const int64_t left = deadline - now_ms();
+            const bool answered = left > 0 && await_event({XCB_CONFIGURE_NOTIFY, w, 0, sequence},
+                                                          static_cast<int>(left), nullptr, answers);
+            got = read_frame_rect(frame);
+            if (!answered || !got || *got != before) return got;
+        }
     };
 
     int x = want.left, y = want.top;
     int cw = want.width() - extra_w, ch = want.height() - extra_h;
-    std::optional<Rect> got = request(x, y, cw, ch);
+    std::optional<Rect> got = request(now, x, y, cw, ch);
     if (!got) return false;
     if (*got == want) return true;
+    if (*got == now) return false;  // the window manager kept it where it was
     x += want.left - got->left;
     y += want.top - got->top;
     cw += want.width() - got->width();
     ch += want.height() - got->height();
-    return request(x, y, cw, ch).has_value();
+    return request(*got, x, y, cw, ch).has_value();
 }
 
 bool X11Desktop::move(NativeId id, Rect outer)

@@ -232,9 +232,11 @@ private:
     void flush();
     // Moves the events XCB has already read into the backlog (no system call).
     void pull_queued_events();
-    // Waits up to `timeout_ms` for an event that `match` accepts, keeping every
-    // event read meanwhile in the backlog for wait(). The match is copied out.
-    bool await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy);
+    // Waits up to `timeout_ms` for an event that `match` accepts, passing over
+    // the first `skip` of them, and keeping every event read meanwhile in the
+    // backlog for wait(). The match is copied out.
+    bool await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy,
+                     int skip = 0);
     void process(const xcb_generic_event_t* ev);
     void on_expose(const xcb_expose_event_t* ev);
     void on_button(const xcb_button_press_event_t* ev, bool press);
