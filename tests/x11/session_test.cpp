@@ -64,7 +64,8 @@ TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
         }
         answer(box, yes);
         EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
-        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; })) << title;
+        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; }))
+            << title << " " << testing::PrintToString(x().seen(target).outer);
         if (x().has_wm()) {
             EXPECT_EQ(above(target), !yes) << title << x().net_wm_state(target);
         }
@@ -116,7 +117,8 @@ TEST_P(Session, TerminatedItPutsTheTargetBackAndExitsZero)
         if (mode[1] == 'Q') {
             ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << mode;
         } else {
-            ASSERT_TRUE(eventually([&] { return x().seen(target).outer.left == 0; })) << mode;
+            ASSERT_TRUE(eventually([&] { return x().seen(target).outer.left == 0; }))
+                << mode << " " << testing::PrintToString(x().seen(target).outer);
         }
         zandrel.signal(SIGTERM);  // with the pointer still where the target was
         EXPECT_EQ(zandrel.wait_exit(), 0) << mode << log();
@@ -163,7 +165,7 @@ TEST_P(Session, RestoringTheIconShowsTheDialog)
     EXPECT_TRUE(eventually([&] { return dialog_viewable(); })) << log();
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, Session, testing::Values(Wm::none, Wm::openbox), wm_name);
+INSTANTIATE_TEST_SUITE_P(X11, Session, testing::ValuesIn(window_managers()), wm_name);
 
 // Without a window manager a click on our own icon opens its small menu:
 // Restore and Maximize bring the dialog back, a click elsewhere closes the

@@ -51,11 +51,26 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-enum class Wm { none, openbox };
+enum class Wm { none, openbox, fluxbox, icewm };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
-    return info.param == Wm::none ? "NoWindowManager" : "Openbox";
+    switch (info.param) {
+    case Wm::none: return "NoWindowManager";
+    case Wm::openbox: return "Openbox";
+    case Wm::fluxbox: return "Fluxbox";
+    case Wm::icewm: return "Icewm";
+    }
+    return "Unknown";
+}
+
+// No window manager, openbox, and fluxbox and icewm where they are installed.
+inline std::vector<Wm> window_managers()
+{
+    std::vector<Wm> wms{Wm::none, Wm::openbox};
+    if (std::system("command -v fluxbox >/dev/null 2>&1") == 0) wms.push_back(Wm::fluxbox);
+    if (std::system("command -v icewm >/dev/null 2>&1") == 0) wms.push_back(Wm::icewm);
+    return wms;
 }
 
 // Calls `condition` every 20 ms until it holds or `timeout_ms` has passed.
@@ -213,14 +228,14 @@ public:
                  std::to_string(++s_count);
         mkdir(m_home.c_str(), 0755);
         if (!start_xvfb()) return;
-        if (wm == Wm::openbox && !start_openbox()) return;
+        if (wm != Wm::none && !start_wm(wm)) return;
         m_ok = true;
     }
     ~XServer()
     {
         m_clients.clear();
         if (m_c) xcb_disconnect(m_c);
-        m_openbox.kill_group();
+        m_wm_process.kill_group();
         stop_xvfb();
         // The logs stay for a test that failed.
         if (!testing::Test::HasFailure()) {
@@ -493,17 +508,44 @@ private:
         return false;
     }
 
-    bool start_openbox()
+    // Each window manager with a configuration of its own in this test's home:
+    // nothing that keeps windows off part of the screen (icewm's task bar,
+    // fluxbox's toolbar and slit) and no pictures to load.
+    bool start_wm(Wm wm)
     {
-        m_openbox = Process({"openbox", "--sm-disable"}, m_display, m_home + "/openbox.log",
-                            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/config"});
+        std::vector<std::string> argv;
+        const std::string config = m_home + "/config";
+        mkdir(config.c_str(), 0755);
+        switch (wm) {
+        case Wm::none: return true;
+        case Wm::openbox: argv = {"openbox", "--sm-disable"}; break;
+        case Wm::fluxbox: {
+            const std::string dir = m_home + "/.fluxbox";
+            mkdir(dir.c_str(), 0755);
+            std::ofstream(dir + "/init") << "session.screen0.toolbar.visible: false\n"
+                                            "session.screen0.slit.autoHide: true\n"
+                                            "session.screen0.workspaces: 1\n";
+            argv = {"fluxbox", "-rc", dir + "/init"};
+            break;
+        }
+        case Wm::icewm: {
+            const std::string dir = m_home + "/.icewm";
+            mkdir(dir.c_str(), 0755);
+            std::ofstream(dir + "/preferences") << "ShowTaskBar=0\nTaskBarAutoHide=0\n";
+            argv = {"icewm"};
+            break;
+        }
+        }
+        m_wm_process = Process(
+            argv, m_display, m_home + "/wm.log",
+            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm"});
         const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
         if (!eventually([&] { return !property_string(m_root, check).empty(); }, 10000)) {
-            m_failure = "openbox did not start";
+            m_failure = "the window manager did not start";
             return false;
         }
-        // openbox names itself before it manages windows; a window mapped in
-        // between stays unmapped. Ready is when a probe window gets WM_STATE.
+        // A window manager names itself before it manages windows; a window
+        // mapped in between stays unmapped. Ready is when a probe window gets WM_STATE.
         const xcb_atom_t wm_state = atom("WM_STATE");
         const bool ready = eventually(
             [&] {
@@ -519,7 +561,7 @@ private:
                 return managed;
             },
             10000);
-        if (!ready) m_failure = "openbox did not manage windows";
+        if (!ready) m_failure = "the window manager did not manage windows";
         m_wm = ready;
         return m_wm;
     }
@@ -544,7 +586,7 @@ private:
     std::string m_display;
     std::string m_home;
     Process m_xvfb;
-    Process m_openbox;
+    Process m_wm_process;
     std::deque<Process> m_clients;  // references stay valid as more start
     xcb_connection_t* m_c = nullptr;
     xcb_screen_t* m_screen = nullptr;

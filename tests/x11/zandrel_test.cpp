@@ -156,6 +156,6 @@ TEST_P(Dodging, TitlesInEveryEncodingShowInTheCaption)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::Values(Wm::none, Wm::openbox), wm_name);
+INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::ValuesIn(window_managers()), wm_name);
 
 }  // namespace
