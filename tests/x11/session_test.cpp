@@ -5,6 +5,8 @@
 // screenshots for a person to look at.
 #include <sys/stat.h>
 
+#include <array>
+
 #include "x11/zandrel_fixture.h"
 
 namespace {
@@ -166,6 +168,72 @@ TEST_P(Session, RestoringTheIconShowsTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Session, testing::ValuesIn(window_managers()), wm_name);
+
+// Under a window manager the icon is the program's other top-level: it leads
+// the group that the dialog belongs to (WM_HINTS window_group and
+// WM_CLIENT_LEADER, the dialog not transient for it), it carries the icon's
+// picture, and it shows only iconified. Maximising it from the window manager
+// brings the dialog back, at its fixed size, as restoring does.
+class SessionUnderWm : public ZandrelTest {};
+
+TEST_P(SessionUnderWm, TheIconLeadsTheGroupAndMaximizingItShowsTheDialog)
+{
+    x().create_window("Group Target", 400, 200, 120, 90);
+    x().pointer_to(600, 20);
+    start_zandrel({"Group Target"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Group Target"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+    const xcb_window_t icon = wm_icon();
+    const xcb_window_t dialog = x().zandrel_dialog();
+    const std::string leader = hex(icon);
+
+    const std::string icon_props =
+        x().tool({"xprop", "-id", leader, "WM_HINTS", "WM_CLIENT_LEADER", "_NET_WM_ICON"});
+    EXPECT_NE(icon_props.find("window id # of group leader: " + leader), std::string::npos)
+        << icon_props;
+    EXPECT_NE(icon_props.find("bitmap id # to use for icon:"), std::string::npos) << icon_props;
+    EXPECT_NE(icon_props.find("WM_CLIENT_LEADER(WINDOW): window id # " + leader), std::string::npos)
+        << icon_props;
+    EXPECT_NE(icon_props.find("_NET_WM_ICON(CARDINAL) = \tIcon ("), std::string::npos)
+        << icon_props.substr(0, 400);
+    const std::string dialog_props =
+        x().tool({"xprop", "-id", hex(dialog), "WM_HINTS", "WM_CLIENT_LEADER", "WM_TRANSIENT_FOR"});
+    EXPECT_NE(dialog_props.find("window id # of group leader: " + leader), std::string::npos)
+        << dialog_props;
+    EXPECT_NE(dialog_props.find("WM_CLIENT_LEADER(WINDOW): window id # " + leader),
+              std::string::npos)
+        << dialog_props;
+    EXPECT_NE(dialog_props.find("WM_TRANSIENT_FOR:  not found"), std::string::npos) << dialog_props;
+
+    // Maximised and de-iconified, as a task bar does it.
+    const Rect dialog_size = x().seen(dialog).client;
+    auto to_root = [&](const char* type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = icon;
+        ev.type = x().atom(type);
+        std::copy(data.begin(), data.end(), ev.data.data32);
+        xcb_send_event(x().c(), 0, x().root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ev));
+        xcb_flush(x().c());
+    };
+    to_root("_NET_WM_STATE", {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                              x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+    to_root("_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+    EXPECT_TRUE(eventually([&] { return dialog_viewable(); })) << log();
+    EXPECT_TRUE(eventually([&] { return !x().seen(icon).viewable && wm_icon() == 0; }));
+    EXPECT_EQ(x().seen(dialog).client.width(), dialog_size.width());
+    EXPECT_EQ(x().seen(dialog).client.height(), dialog_size.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, SessionUnderWm, testing::ValuesIn([] {
+                             std::vector<Wm> wms = window_managers();
+                             wms.erase(wms.begin());  // none
+                             return wms;
+                         }()),
+                         wm_name);
 
 // Without a window manager a click on our own icon opens its small menu:
 // Restore and Maximize bring the dialog back, a click elsewhere closes the
