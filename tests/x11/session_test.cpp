@@ -268,23 +268,53 @@ TEST_P(ZandrelWithoutWm, OurOwnIconsMenu)
 
 INSTANTIATE_TEST_SUITE_P(X11, ZandrelWithoutWm, testing::Values(Wm::none), wm_name);
 
-TEST(ZandrelX11, ADisplayThatCannotBeOpenedIsAnError)
+// A display number that no server holds.
+std::string absent_display()
 {
-    // A display number that no server holds.
     int n = 900;
     for (struct stat st; n < 999; ++n) {
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
         if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) break;
     }
+    return ":" + std::to_string(n);
+}
+
+TEST(ZandrelX11, ADisplayThatCannotBeOpenedIsAnError)
+{
+    const std::string display = absent_display();
     const std::string log = testing::TempDir() + "zandrel-nodisplay-" + std::to_string(getpid());
-    Process zandrel({ZANDREL_PATH}, ":" + std::to_string(n), log);
+    Process zandrel({ZANDREL_PATH}, display, log);
     const std::optional<int> status = zandrel.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
-    EXPECT_NE(read_file(log).find("zandrel: cannot open display :" + std::to_string(n)),
-              std::string::npos)
+    EXPECT_NE(read_file(log).find("zandrel: cannot open display " + display), std::string::npos)
         << read_file(log);
+}
+
+// --help and --version as the whole command line answer without a display;
+// anywhere else they are part of a title.
+TEST(ZandrelX11, HelpAndVersionAloneNeedNoDisplay)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN]"},
+        {{"--version"}, 0, "zandrel 1.0\n"},
+        {{"--help", "/ONTOP"}, 1, "zandrel: cannot open display"},
+        {{"My", "--version"}, 1, "zandrel: cannot open display"},
+    };
+    const std::string log = testing::TempDir() + "zandrel-help-" + std::to_string(getpid());
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{ZANDREL_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Process zandrel(argv, absent_display(), log);
+        EXPECT_EQ(zandrel.wait_exit(), c.status) << c.args[0];
+        EXPECT_NE(read_file(log).find(c.output), std::string::npos) << read_file(log);
+    }
 }
 
 TEST(ZandrelX11, LosingTheXServerEndsWithStatusOne)
