@@ -105,15 +105,22 @@ NativeId X11Desktop::window_at(Point p)
 NativeId X11Desktop::find_toplevel(std::string_view wanted)
 {
     std::vector<xcb_window_t> candidates;
+    // Both lists are asked for at once: a window manager may name
+    // _NET_CLIENT_LIST_STACKING among what it supports and never set it
+    // (xfwm4 does so), and then the plain list is what there is.
     if (m_wm.ewmh && (m_wm.client_list_stacking || m_wm.client_list)) {
-        const xcb_atom_t list =
-            m_wm.client_list_stacking ? m_ewmh._NET_CLIENT_LIST_STACKING : m_ewmh._NET_CLIENT_LIST;
+        auto stacking = xcb_get_property(m_c, 0, m_root, m_ewmh._NET_CLIENT_LIST_STACKING,
+                                         XCB_ATOM_WINDOW, 0, 65536);
+        auto plain =
+            xcb_get_property(m_c, 0, m_root, m_ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
         xcb_generic_error_t* e = nullptr;
-        auto r =
-            checked(xcb_get_property_reply(
-                        m_c, xcb_get_property(m_c, 0, m_root, list, XCB_ATOM_WINDOW, 0, 65536), &e),
-                    &e);
-        std::span<const uint32_t> windows = values32(r.get());
+        auto s = checked(xcb_get_property_reply(m_c, stacking, &e), &e);
+        e = nullptr;
+        auto p = checked(xcb_get_property_reply(m_c, plain, &e), &e);
+        // Bottom to top in the stacking list; the plain list is in mapping
+        // order, so its last ones are the newest.
+        std::span<const uint32_t> windows = values32(s.get());
+        if (windows.empty()) windows = values32(p.get());
         candidates.assign(windows.rbegin(), windows.rend());
     } else {
         xcb_generic_error_t* e = nullptr;
