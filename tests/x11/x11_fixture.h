@@ -51,7 +51,7 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-enum class Wm { none, openbox, fluxbox, icewm };
+enum class Wm { none, openbox, fluxbox, icewm, xfwm4 };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
@@ -60,16 +60,19 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::openbox: return "Openbox";
     case Wm::fluxbox: return "Fluxbox";
     case Wm::icewm: return "Icewm";
+    case Wm::xfwm4: return "Xfwm4";
     }
     return "Unknown";
 }
 
-// No window manager, openbox, and fluxbox and icewm where they are installed.
+// No window manager, openbox, and fluxbox, icewm and xfwm4 where they are
+// installed.
 inline std::vector<Wm> window_managers()
 {
     std::vector<Wm> wms{Wm::none, Wm::openbox};
     if (std::system("command -v fluxbox >/dev/null 2>&1") == 0) wms.push_back(Wm::fluxbox);
     if (std::system("command -v icewm >/dev/null 2>&1") == 0) wms.push_back(Wm::icewm);
+    if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0) wms.push_back(Wm::xfwm4);
     return wms;
 }
 
@@ -535,6 +538,10 @@ private:
             argv = {"icewm"};
             break;
         }
+        case Wm::xfwm4:
+            // It reads its settings through xfconf, over a D-Bus session of its own.
+            argv = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+            break;
         }
         m_wm_process = Process(
             argv, m_display, m_home + "/wm.log",
