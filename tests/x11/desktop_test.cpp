@@ -260,24 +260,12 @@ TEST_P(DesktopTest, OurDialogIsPlacedNamedAndPresented)
     EXPECT_EQ(pixel_at(110, 59), 0xC0C0C0u);
 
     // The window manager's close (WM_DELETE_WINDOW) arrives as a close request.
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = w;
-    ev.type = x().atom("WM_PROTOCOLS");
-    ev.data.data32[0] = x().atom("WM_DELETE_WINDOW");
-    xcb_send_event(x().c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_flush(x().c());
+    x().request_close(w);
     EXPECT_TRUE(pumped_until([&] { return got(Event::Type::close_request, id); }));
 
     // Iconified by the window manager: a minimise request.
     if (x().has_wm()) {
-        ev.type = x().atom("WM_CHANGE_STATE");
-        ev.data.data32[0] = 3;  // IconicState
-        xcb_send_event(x().c(), 0, x().root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-        xcb_flush(x().c());
+        x().to_root(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});  // IconicState
         EXPECT_TRUE(pumped_until([&] { return got(Event::Type::minimize_request, id); }));
     }
 }
@@ -291,25 +279,14 @@ TEST_P(DesktopOnOpenbox, PlacementFollowsTheWindowManager)
     const xcb_window_t w = x().create_window("Placed", 300, 200, 120, 90);
     EXPECT_EQ(desk().placement(w), Placement::normal);
     // Iconified as a client asks for it (ICCCM), maximised through _NET_WM_STATE.
-    auto to_root = [&](xcb_atom_t type, std::array<uint32_t, 5> data) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = type;
-        std::copy(data.begin(), data.end(), ev.data.data32);
-        xcb_send_event(x().c(), 0, x().root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-        xcb_flush(x().c());
-    };
-    to_root(x().atom("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
+    x().to_root(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});
     EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::minimized; }));
     xcb_map_window(x().c(), w);
     xcb_flush(x().c());
     EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::normal; }));
-    to_root(x().atom("_NET_WM_STATE"), {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                                        x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+    x().to_root(w, "_NET_WM_STATE",
+                {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                 x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
     EXPECT_TRUE(eventually([&] { return desk().placement(w) == Placement::maximized; }));
 }
 

@@ -5,8 +5,6 @@
 // screenshots for a person to look at.
 #include <sys/stat.h>
 
-#include <array>
-
 #include "x11/zandrel_fixture.h"
 
 namespace {
@@ -207,21 +205,10 @@ TEST_P(SessionUnderWm, TheIconLeadsTheGroupAndMaximizingItShowsTheDialog)
 
     // Maximised and de-iconified, as a task bar does it.
     const Rect dialog_size = x().seen(dialog).client;
-    auto to_root = [&](const char* type, std::array<uint32_t, 5> data) {
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = icon;
-        ev.type = x().atom(type);
-        std::copy(data.begin(), data.end(), ev.data.data32);
-        xcb_send_event(x().c(), 0, x().root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&ev));
-        xcb_flush(x().c());
-    };
-    to_root("_NET_WM_STATE", {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                              x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
-    to_root("_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+    x().to_root(icon, "_NET_WM_STATE",
+                {1, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                 x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+    x().to_root(icon, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
     EXPECT_TRUE(eventually([&] { return dialog_viewable(); })) << log();
     EXPECT_TRUE(eventually([&] { return !x().seen(icon).viewable && wm_icon() == 0; }));
     EXPECT_EQ(x().seen(dialog).client.width(), dialog_size.width());
