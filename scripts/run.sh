@@ -154,14 +154,20 @@ find_clock() {
 }
 clock_framed() { measure "$clock" && [ "$map_state" = IsViewable ] &&
     xprop -id "$clock" _NET_FRAME_EXTENTS | grep -q '='; }
-# Zandrel attached to the clock, its dialog folded into the window manager's icon.
+# Zandrel attached to the clock, its dialog folded into the window manager's
+# icon, which is then in $icon.
 folded() {
     local w
     for w in $(xdotool search --name '^Zandrel -> xclock$' 2>/dev/null); do
-        xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Iconic' && return 0
+        if xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; then
+            icon=$w
+            return 0
+        fi
     done
     return 1
 }
+# The dialog shows again (the icon restored): a viewable Zandrel window.
+dialog_shown() { xdotool search --onlyvisible --name '^Zandrel -> xclock$' >/dev/null 2>&1; }
 moved_to_corner() { measure "$clock" && [ "$map_state" = IsViewable ] && [ "$pos" != "$1" ] &&
     [ "$(corner_of)" != "not a corner" ]; }
 hidden() { measure "$clock" && [ "$map_state" != IsViewable ]; }
@@ -264,6 +270,20 @@ for i in 1 2 3 4; do
     dodges=$i
 done
 
+# The icon restored, as a task bar does it: Zandrel's dialog, attached.
+if [ "$dodges" -eq 4 ]; then
+    xdotool mousemove $neutral_x $neutral_y
+    xdotool windowactivate "$icon" 2>/dev/null || true
+    if within 3 dialog_shown; then
+        sleep 0.3  # a few ticks, so that the dialog has painted its texts
+        shot 06-dialog
+        note "icon: restored, the dialog shows \"Zandrel -> xclock\""
+    else
+        note "icon: the dialog did not show again within 3 s of restoring the icon"
+        dodges=0
+    fi
+fi
+
 # SIGTERM ends Zandrel the way Close does: the clock goes back to where it was.
 kill -TERM "$zandrel_pid"
 t0=$(now_ms)
@@ -285,7 +305,7 @@ if within 5 gone "$zandrel_pid"; then
 else
     note "end: zandrel did not end within 5 s of SIGTERM"
 fi
-shot 06-end
+shot 07-end
 took=$(($(now_ms) - t_start))
 echo "The demonstration took $((took / 1000)).$((took % 1000 / 100)) s."
 
