@@ -102,30 +102,42 @@ TEST_P(Session, ClosedFromTheIconItPutsTheTargetBack)
     }
 }
 
-// SIGTERM (or SIGINT, SIGHUP) runs the close handling without asking: a hidden
-// target is shown again, a moved one goes back, and zandrel exits 0.
+// SIGTERM, SIGINT and SIGHUP run the close handling without asking: a hidden
+// target is shown again, a moved one goes back, either keeps always-on-top
+// (the question is answered No), and zandrel exits 0.
 TEST_P(Session, TerminatedItPutsTheTargetBackAndExitsZero)
 {
-    for (const char* mode : {"/QUORRIN /ONTOP", "/ONTOP"}) {
-        const std::string title = std::string("Term ") + (mode[1] == 'Q' ? "Hide" : "Move");
+    struct Case {
+        int signal;
+        const char* name;
+        bool hide;
+    };
+    for (const Case c : {Case{SIGTERM, "Term", true}, Case{SIGINT, "Int", false},
+                         Case{SIGHUP, "Hup", true}, Case{SIGTERM, "Term", false}}) {
+        const std::string title = std::string(c.name) + (c.hide ? " Hide" : " Move");
         const xcb_window_t target = x().create_window(title, 400, 200, 120, 90);
         const Rect start = x().seen(target).outer;
         x().pointer_to(600, 20);
-        Process& zandrel = start_zandrel({title + " " + mode});
+        Process& zandrel = start_zandrel({title + (c.hide ? " /QUORRIN /ONTOP" : " /ONTOP")});
         ASSERT_TRUE(eventually([&] { return attached_to(title); })) << log();
         pointer_to(center(start));
-        if (mode[1] == 'Q') {
-            ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << mode;
+        if (c.hide) {
+            ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << title;
         } else {
             ASSERT_TRUE(eventually([&] { return x().seen(target).outer.left == 0; }))
-                << mode << " " << testing::PrintToString(x().seen(target).outer);
+                << title << " " << testing::PrintToString(x().seen(target).outer);
         }
-        zandrel.signal(SIGTERM);  // with the pointer still where the target was
-        EXPECT_EQ(zandrel.wait_exit(), 0) << mode << log();
+        zandrel.signal(c.signal);  // with the pointer still where the target was
+        EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
         EXPECT_TRUE(eventually([&] {
             const Seen s = x().seen(target);
             return s.viewable && s.outer == start;
-        })) << mode;
+        })) << title;
+        if (x().has_wm()) {
+            EXPECT_TRUE(eventually([&] { return above(target); }))
+                << title << x().net_wm_state(target);
+        }
+        x().destroy_window(target);
     }
 }
 

@@ -1,6 +1,8 @@
 // Other programs' windows: meeting them, their frames and outer rectangles,
 // existence, placement, moving them to an exact outer rectangle, hiding them
 // and showing them again where they were.
+#include <poll.h>
+
 #include <algorithm>
 
 #include "winsys/x11/x11_impl.h"
@@ -442,6 +444,39 @@ void X11Desktop::finish_reshows()
         std::erase(m_reshowing, w);
         Foreign* f = known(w);
         if (f && f->reshowing) finish_reshow(*f, w);
+    }
+}
+
+// A window shown again as the program ends (the close handling shows a hidden
+// target) is still waiting for the window manager to take it over: without
+// this wait it would be managed anew where and how the window manager likes,
+// always-on-top lost. Bounded by the same time as a reshow during the run.
+void X11Desktop::settle_reshows()
+{
+    const int64_t deadline = now_ms() + kReshowTimeoutMs;
+    for (;;) {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+            process(ev);
+            std::free(ev);
+        }
+        if (xcb_connection_has_error(m_c)) return;
+        finish_reshows();
+        // Always-on-top asked for again: done once the window manager shows it.
+        bool waiting = !m_reshowing.empty();
+        const int64_t now = now_ms();
+        for (auto& [w, f] : m_foreign) {
+            if (f.above_retries <= 0) continue;
+            auto states = now < f.above_deadline ? read_states(w) : std::nullopt;
+            if (!states || states->above) {
+                f.above_retries = 0;
+            } else {
+                waiting = true;
+            }
+        }
+        if (!waiting || now >= deadline) return;
+        flush();
+        pollfd pfd{xcb_get_file_descriptor(m_c), POLLIN, 0};
+        poll(&pfd, 1, static_cast<int>(std::min<int64_t>(deadline - now, 50)));
     }
 }
 

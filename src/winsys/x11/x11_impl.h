@@ -277,6 +277,9 @@ private:
     bool unhide(Foreign& f, xcb_window_t w);
     void finish_reshow(Foreign& f, xcb_window_t w);
     void finish_reshows();
+    // Before the connection closes: gives windows just shown again the time to
+    // be managed, put back and made always on top again.
+    void settle_reshows();
     xcb_window_t toplevel_of(xcb_window_t w);
 
     // --- lookup.cpp: windows at a point and by title --------------------------------------
