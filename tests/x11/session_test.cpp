@@ -20,7 +20,11 @@ TEST_P(Session, UnattachAndMinimizeClickedWithThePointer)
     const xcb_window_t target = x().create_window("Click Target", 400, 200, 120, 90);
     const Rect start = x().seen(target).outer;
     start_zandrel({});
-    ASSERT_NE(shown_dialog(), 0u) << log();
+    const xcb_window_t dialog = shown_dialog();
+    ASSERT_NE(dialog, 0u) << log();
+    // 143 x 159 dialog units, at 2 pixels each.
+    EXPECT_EQ(x().seen(dialog).client.width(), 286);
+    EXPECT_EQ(x().seen(dialog).client.height(), 318);
     ASSERT_TRUE(pick(target, "Click Target")) << caption();
     EXPECT_TRUE(step_off(target));
     pointer_to(center(start));
