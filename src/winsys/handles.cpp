@@ -1,5 +1,7 @@
 // The window table: one 16-bit handle space for our windows, their controls and
 // the foreign windows the core has met.
+#include <array>
+#include <memory>
 #include <unordered_map>
 
 #include "winsys/internal.h"
@@ -9,10 +11,15 @@ namespace winsys::core {
 namespace {
 
 constexpr size_t kSlots = 0x10000;
+constexpr size_t kPageSlots = 0x100;
 
+using Page = std::array<std::unique_ptr<WindowRecord>, kPageSlots>;
+
+// The slots come in pages of 256 that are made when a handle in them is first
+// handed out: handles rise from the bottom, so a run touches a few pages
+// instead of half a megabyte of slots.
 struct Table {
-    std::vector<std::unique_ptr<WindowRecord>> slots =
-        std::vector<std::unique_ptr<WindowRecord>>(kSlots);
+    std::array<std::unique_ptr<Page>, kSlots / kPageSlots> pages;
     std::unordered_map<NativeId, HWND> by_native;
     std::vector<HWND> top_levels;  // ours, in creation order
     // Handles are handed out in a rising sequence so that a handle the program
@@ -26,12 +33,19 @@ Table& table()
     return s_table;
 }
 
+std::unique_ptr<WindowRecord>* slot(Table& t, uint32_t h)
+{
+    const std::unique_ptr<Page>& page = t.pages[h / kPageSlots];
+    return page ? &(*page)[h % kPageSlots] : nullptr;
+}
+
 }  // namespace
 
 WindowRecord* find(HWND hwnd)
 {
     if (hwnd == 0) return nullptr;
-    return table().slots[hwnd].get();
+    std::unique_ptr<WindowRecord>* s = slot(table(), hwnd);
+    return s ? s->get() : nullptr;
 }
 
 WindowRecord* ours(HWND hwnd)
@@ -46,10 +60,13 @@ HWND allocate(std::unique_ptr<WindowRecord> record)
     for (size_t tries = 0; tries < kSlots; ++tries) {
         uint32_t h = t.next;
         t.next = t.next >= 0xFFF0 ? 0x0010 : t.next + 1;  // 0xFFF0 and up are special values
-        if (!t.slots[h]) {
+        std::unique_ptr<Page>& page = t.pages[h / kPageSlots];
+        if (!page) page = std::make_unique<Page>();
+        std::unique_ptr<WindowRecord>& s = (*page)[h % kPageSlots];
+        if (!s) {
             const bool top = !record->foreign && record->parent == 0;
             if (record->native) t.by_native[record->native] = static_cast<HWND>(h);
-            t.slots[h] = std::move(record);
+            s = std::move(record);
             if (top) t.top_levels.push_back(static_cast<HWND>(h));
             return static_cast<HWND>(h);
         }
@@ -67,7 +84,7 @@ void release(HWND hwnd)
         if (it != t.by_native.end() && it->second == hwnd) t.by_native.erase(it);
     }
     std::erase(t.top_levels, hwnd);
-    t.slots[hwnd].reset();
+    slot(t, hwnd)->reset();
 }
 
 HWND foreign_handle(NativeId native)
@@ -112,7 +129,7 @@ HWND top_level_of(HWND hwnd)
 void reset_handles()
 {
     Table& t = table();
-    for (auto& slot : t.slots) slot.reset();
+    for (auto& page : t.pages) page.reset();
     t.by_native.clear();
     t.top_levels.clear();
     t.next = 0x0010;

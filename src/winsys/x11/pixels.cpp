@@ -104,14 +104,21 @@ void X11Desktop::put_pixels(xcb_drawable_t d, const uint32_t* argb, int stride, 
     const size_t max_bytes = size_t(xcb_get_maximum_request_length(m_c)) * 4 - 32;
     const int rows_per_chunk =
         static_cast<int>(std::clamp<size_t>(max_bytes / row_bytes, 1, size_t(area.height())));
-    if (m_image.size() < row_bytes * rows_per_chunk) m_image.resize(row_bytes * rows_per_chunk);
 
     const bool direct = bpp == 32 && !m_format.msb_first && m_format.red_mask == 0xFF0000 &&
                         m_format.green_mask == 0xFF00 && m_format.blue_mask == 0xFF;
+    // Whole rows in the server's own format go out straight from the image;
+    // anything else is converted through a buffer kept for the next time.
+    const bool as_is = direct && area.left == 0 && size_t(stride) == row_bytes;
+    if (!as_is && m_image.size() < row_bytes * rows_per_chunk) {
+        m_image.resize(row_bytes * rows_per_chunk);
+    }
 
     for (int y0 = area.top; y0 < area.bottom; y0 += rows_per_chunk) {
         const int rows = std::min(rows_per_chunk, area.bottom - y0);
-        for (int r = 0; r < rows; ++r) {
+        const uint8_t* data = m_image.data();
+        if (as_is) data = reinterpret_cast<const uint8_t*>(argb) + size_t(y0) * size_t(stride);
+        for (int r = 0; r < rows && !as_is; ++r) {
             const auto* src = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const uint8_t*>(argb) + size_t(y0 + r) * size_t(stride));
             uint8_t* dst = m_image.data() + size_t(r) * row_bytes;
@@ -131,7 +138,7 @@ void X11Desktop::put_pixels(xcb_drawable_t d, const uint32_t* argb, int stride, 
         xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, d, m_gc, static_cast<uint16_t>(area.width()),
                       static_cast<uint16_t>(rows), static_cast<int16_t>(area.left),
                       static_cast<int16_t>(y0), 0, m_format.depth,
-                      static_cast<uint32_t>(row_bytes * rows), m_image.data());
+                      static_cast<uint32_t>(row_bytes * rows), data);
     }
 }
 
