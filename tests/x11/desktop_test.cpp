@@ -326,4 +326,45 @@ TEST_P(DesktopKeys, KeysAndPointerComeFromTheServer)
 
 INSTANTIATE_TEST_SUITE_P(X11, DesktopKeys, testing::Values(Wm::none), xt::wm_name);
 
+// On a 16-bit server (as VNC servers often are) our ARGB pixels are converted
+// to its 5-6-5 format: each colour lands exactly where it was presented.
+TEST(X11Depth16, OurPixelsAreConvertedToTheServersFormat)
+{
+    XServer x(Wm::none, 16);
+    XT_REQUIRE_SERVER(x);
+    std::string error;
+    auto desk = winsys::x11::open_desktop(x.display().c_str(), &error);
+    ASSERT_TRUE(desk) << error;
+    winsys::TopLevelSpec spec;
+    spec.caption = "Sixteen";
+    spec.position = {10, 10};
+    spec.client_width = 40;
+    spec.client_height = 10;
+    const NativeId id = desk->create_toplevel(spec);
+    const auto w = static_cast<xcb_window_t>(id);
+    desk->show(id, winsys::ShowState::normal);
+    ASSERT_TRUE(x.wait_shown(w));
+
+    // Four bands of ten pixels: red, green, blue, the dialog's grey.
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFC0C0C0};
+    const uint16_t expected[] = {0xF800, 0x07E0, 0x001F, 0xC618};
+    std::vector<uint32_t> pixels(40 * 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x0 = 0; x0 < 40; ++x0) pixels[size_t(y) * 40 + x0] = colours[x0 / 10];
+    desk->present(id, pixels.data(), 40, 10, 40 * 4, Rect{0, 0, 40, 10});
+    x.sync();
+    auto pixel_at = [&](int px, int py) {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            x.c(), xcb_get_image(x.c(), XCB_IMAGE_FORMAT_Z_PIXMAP, w, px, py, 1, 1, ~0u), nullptr);
+        const uint16_t v = r ? *reinterpret_cast<const uint16_t*>(xcb_get_image_data(r)) : 0;
+        std::free(r);
+        return v;
+    };
+    EXPECT_TRUE(eventually([&] { return pixel_at(0, 0) == expected[0]; })) << pixel_at(0, 0);
+    for (int band = 0; band < 4; ++band) {
+        EXPECT_EQ(pixel_at(band * 10, 0), expected[band]) << band;
+        EXPECT_EQ(pixel_at(band * 10 + 9, 9), expected[band]) << band;
+    }
+}
+
 }  // namespace

@@ -226,13 +226,13 @@ class XServer {
 public:
     // Starts Xvfb (and openbox); `ok()` is false, with `failure()` saying why,
     // when that did not work.
-    explicit XServer(Wm wm = Wm::none)
+    explicit XServer(Wm wm = Wm::none, int depth = 24)
     {
         static int s_count = 0;
         m_home = testing::TempDir() + "zandrel-x11-" + std::to_string(getpid()) + "-" +
                  std::to_string(++s_count);
         mkdir(m_home.c_str(), 0755);
-        if (!start_xvfb()) return;
+        if (!start_xvfb(depth)) return;
         if (wm != Wm::none && !start_wm(wm)) return;
         m_ok = true;
     }
@@ -492,13 +492,14 @@ private:
         m_xvfb.kill_group();
     }
 
-    bool start_xvfb()
+    bool start_xvfb(int depth)
     {
         const int base = 40 + static_cast<int>(getpid() % 400);
         for (int n = base; n < base + 100; ++n) {
             if (display_taken(n)) continue;
             m_display = ":" + std::to_string(n);
-            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", "640x480x" + std::to_string(depth),
+                              "-nolisten", "tcp"},
                              "", m_home + "/xvfb.log");
             // Connects once it answers; gives up on this number if it exits (another
             // server took the number meanwhile).

@@ -97,7 +97,8 @@ uint32_t X11Desktop::pixel_of(uint32_t rgb) const
 void X11Desktop::put_pixels(xcb_drawable_t d, const uint32_t* argb, int stride, Rect area)
 {
     const int bpp = m_format.bits_per_pixel;
-    if (bpp != 32 && bpp != 16) return;  // FIXME: 8- and 24-bit pixmap formats are not drawn
+    // FIXME: servers of 8 bits or fewer per pixel (colour maps) are not drawn.
+    if (bpp != 32 && bpp != 24 && bpp != 16) return;
     const int bytes_per_pixel = bpp / 8;
     const int pad = std::max(8, int{m_format.scanline_pad}) / 8;
     const size_t row_bytes = (size_t(area.width()) * bytes_per_pixel + pad - 1) / pad * pad;
