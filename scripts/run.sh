@@ -141,31 +141,26 @@ display_up() { alive "$xvfb_pid" && [ "$(tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock" 2
     xdpyinfo >/dev/null 2>&1; }
 display_settled() { gone "$xvfb_pid" || display_up; }
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-# The xclock client window: of the windows with that name, the one with WM_STATE.
-find_clock() {
+# window_in_state PATTERN STATE: prints the first window whose name matches
+# PATTERN and whose WM_STATE is STATE (Normal, Iconic): a client window that the
+# window manager has taken, not its frame.
+window_in_state() {
     local w
-    for w in $(xdotool search --name '^xclock$' 2>/dev/null); do
-        if xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; then
-            clock=$w
+    for w in $(xdotool search --name "$1" 2>/dev/null); do
+        if xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state: $2"; then
+            echo "$w"
             return 0
         fi
     done
     return 1
 }
+# The xclock client window, in $clock.
+find_clock() { clock=$(window_in_state '^xclock$' Normal); }
 clock_framed() { measure "$clock" && [ "$map_state" = IsViewable ] &&
     xprop -id "$clock" _NET_FRAME_EXTENTS | grep -q '='; }
 # Zandrel attached to the clock, its dialog folded into the window manager's
 # icon, which is then in $icon.
-folded() {
-    local w
-    for w in $(xdotool search --name '^Zandrel -> xclock$' 2>/dev/null); do
-        if xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; then
-            icon=$w
-            return 0
-        fi
-    done
-    return 1
-}
+folded() { icon=$(window_in_state '^Zandrel -> xclock$' Iconic); }
 # The dialog shows again (the icon restored): a viewable Zandrel window.
 dialog_shown() { xdotool search --onlyvisible --name '^Zandrel -> xclock$' >/dev/null 2>&1; }
 moved_to_corner() { measure "$clock" && [ "$map_state" = IsViewable ] && [ "$pos" != "$1" ] &&

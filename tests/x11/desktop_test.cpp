@@ -19,6 +19,19 @@ using xt::Rect;
 using xt::Wm;
 using xt::XServer;
 
+// One of our own top-levels with the given client area, shown normally.
+NativeId show_ours(Desktop& desk, const char* caption, Point at, int width, int height)
+{
+    winsys::TopLevelSpec spec;
+    spec.caption = caption;
+    spec.position = at;
+    spec.client_width = width;
+    spec.client_height = height;
+    const NativeId id = desk.create_toplevel(spec);
+    desk.show(id, winsys::ShowState::normal);
+    return id;
+}
+
 class DesktopTest : public testing::TestWithParam<Wm> {
 protected:
     void SetUp() override
@@ -138,13 +151,7 @@ TEST_P(DesktopTest, FindToplevelMatchesTheWholeTitleTopmostFirst)
     EXPECT_TRUE(pumped_until([&] { return desk().find_toplevel("Twin Title") == older; }));
 
     // Our own windows are not found.
-    winsys::TopLevelSpec spec;
-    spec.caption = "Only Ours";
-    spec.position = {400, 300};
-    spec.client_width = 100;
-    spec.client_height = 50;
-    const NativeId ours = desk().create_toplevel(spec);
-    desk().show(ours, winsys::ShowState::normal);
+    const NativeId ours = show_ours(desk(), "Only Ours", {400, 300}, 100, 50);
     pump();
     ASSERT_TRUE(x().wait_shown(static_cast<xcb_window_t>(ours)));
     EXPECT_EQ(desk().find_toplevel("only ours"), 0u);
@@ -214,14 +221,8 @@ TEST_P(DesktopTest, AHiddenWindowKeepsItsRectangleAndComesBackThere)
 
 TEST_P(DesktopTest, OurDialogIsPlacedNamedAndPresented)
 {
-    winsys::TopLevelSpec spec;
-    spec.caption = "Zandrel";
-    spec.position = {40, 50};
-    spec.client_width = 200;
-    spec.client_height = 100;
-    const NativeId id = desk().create_toplevel(spec);
+    const NativeId id = show_ours(desk(), "Zandrel", {40, 50}, 200, 100);
     const auto w = static_cast<xcb_window_t>(id);
-    desk().show(id, winsys::ShowState::normal);
     pump();
     ASSERT_TRUE(x().wait_shown(w));
     const xt::Seen s = x().seen(w);
@@ -335,14 +336,8 @@ TEST(X11Depth16, OurPixelsAreConvertedToTheServersFormat)
     std::string error;
     auto desk = winsys::x11::open_desktop(x.display().c_str(), &error);
     ASSERT_TRUE(desk) << error;
-    winsys::TopLevelSpec spec;
-    spec.caption = "Sixteen";
-    spec.position = {10, 10};
-    spec.client_width = 40;
-    spec.client_height = 10;
-    const NativeId id = desk->create_toplevel(spec);
+    const NativeId id = show_ours(*desk, "Sixteen", {10, 10}, 40, 10);
     const auto w = static_cast<xcb_window_t>(id);
-    desk->show(id, winsys::ShowState::normal);
     ASSERT_TRUE(x.wait_shown(w));
 
     // Four bands of ten pixels: red, green, blue, the dialog's grey.

@@ -130,15 +130,7 @@ X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
 
 X11Desktop::~X11Desktop()
 {
-    if (!xcb_connection_has_error(m_c)) {
-        // The backlog holds what was read but not yet handled.
-        while (!m_backlog.empty()) {
-            EventPtr ev = std::move(m_backlog.front());
-            m_backlog.pop_front();
-            process(ev.get());
-        }
-        settle_reshows();
-    }
+    if (!xcb_connection_has_error(m_c)) settle_reshows();
     if (m_keysyms) xcb_key_symbols_free(m_keysyms);
     xcb_ewmh_connection_wipe(&m_ewmh);
     // Closing the connection destroys what is left of ours; the server maps the

@@ -455,10 +455,13 @@ void X11Desktop::settle_reshows()
 {
     const int64_t deadline = now_ms() + kReshowTimeoutMs;
     for (;;) {
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
-            process(ev);
-            std::free(ev);
+        // What was read but not yet handled first, then what has come since.
+        while (!m_backlog.empty()) {
+            EventPtr ev = std::move(m_backlog.front());
+            m_backlog.pop_front();
+            process(ev.get());
         }
+        while (EventPtr ev{xcb_poll_for_event(m_c)}) process(ev.get());
         if (xcb_connection_has_error(m_c)) return;
         finish_reshows();
         // Always-on-top asked for again: done once the window manager shows it.
