@@ -207,10 +207,8 @@ TEST_P(DesktopTest, AHiddenWindowKeepsItsRectangleAndComesBackThere)
     EXPECT_TRUE(desk().move(w, moved));
     EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), moved);
     ASSERT_TRUE(desk().set_visible(w, true));
-    EXPECT_TRUE(pumped_until([&] {
-        const xt::Seen s = x().seen(w);
-        return s.viewable && s.outer == moved;
-    })) << testing::PrintToString(x().seen(w).outer);
+    EXPECT_TRUE(pumped_until([&] { return x().shown_at(w, moved); }))
+        << testing::PrintToString(x().seen(w).outer);
     if (x().has_wm()) {
         EXPECT_TRUE(pumped_until([&] {
             return x().tool({"xprop", "-id", xt::hex(w), "_NET_WM_STATE"}).find("ABOVE") !=

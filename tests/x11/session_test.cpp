@@ -97,11 +97,8 @@ TEST_P(Session, ClosedFromTheIconItPutsTheTargetBack)
 
         close_from_icon();
         EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
-        EXPECT_TRUE(eventually([&] {
-            const Seen s = x().seen(target);
-            return s.viewable && s.outer == start;
-        })) << title
-            << " " << testing::PrintToString(x().seen(target).outer);
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
+            << title << " " << testing::PrintToString(x().seen(target).outer);
         x().destroy_window(target);
     }
 }
@@ -133,10 +130,7 @@ TEST_P(Session, TerminatedItPutsTheTargetBackAndExitsZero)
         }
         zandrel.signal(c.signal);  // with the pointer still where the target was
         EXPECT_EQ(zandrel.wait_exit(), 0) << title << log();
-        EXPECT_TRUE(eventually([&] {
-            const Seen s = x().seen(target);
-            return s.viewable && s.outer == start;
-        })) << title;
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); })) << title;
         if (x().has_wm()) {
             EXPECT_TRUE(eventually([&] { return above(target); }))
                 << title << x().net_wm_state(target);

@@ -463,6 +463,12 @@ public:
     {
         return tool({"xprop", "-id", hex(w), "_NET_WM_STATE"});
     }
+    // On screen with its outer rectangle exactly `outer`.
+    bool shown_at(xcb_window_t w, const Rect& outer)
+    {
+        const Seen s = seen(w);
+        return s.viewable && s.outer == outer;
+    }
     // WM_NAME and _NET_WM_NAME as xprop prints them.
     std::string xprop_names(xcb_window_t w)
     {

@@ -76,11 +76,8 @@ TEST_P(Dodging, HideModeHidesTheTargetWhileTheCursorIsOverIt)
         pointer_to(center(start));
         ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << round;
         x().pointer_to(600, 20);
-        EXPECT_TRUE(eventually([&] {
-            const Seen s = x().seen(target);
-            return s.viewable && s.outer == start;
-        })) << round
-            << " " << testing::PrintToString(x().seen(target).outer);
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
+            << round << " " << testing::PrintToString(x().seen(target).outer);
     }
 }
 
