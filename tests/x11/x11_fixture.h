@@ -430,6 +430,31 @@ public:
         s.client = Rect{x + border, y + border, x + border + width, y + border + height};
         return s;
     }
+    // Places a top-level's outer rectangle with its top-left corner at x, y, the
+    // way a pager does (through the window manager, or directly without one),
+    // and waits until it is there. Tests place the windows they rely on rather
+    // than trust a window manager's placement policy.
+    bool place(xcb_window_t w, int x, int y)
+    {
+        const Seen s = seen(w);
+        if (m_wm) {
+            // All four values: x and y alone made fluxbox grow the window.
+            to_root(w, "_NET_MOVERESIZE_WINDOW",
+                    {XCB_GRAVITY_NORTH_WEST | 0xf00 | (2u << 12), static_cast<uint32_t>(x),
+                     static_cast<uint32_t>(y), static_cast<uint32_t>(s.client.width()),
+                     static_cast<uint32_t>(s.client.height())});
+        } else {
+            const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+            xcb_configure_window(m_c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+            xcb_flush(m_c);
+        }
+        return eventually([&] {
+            const Rect now = seen(w).outer;
+            return now.left == x && now.top == y;
+        });
+    }
+    int screen_width() const { return m_screen->width_in_pixels; }
+    int screen_height() const { return m_screen->height_in_pixels; }
     // Asks the window to close the way a window manager does: WM_DELETE_WINDOW.
     void request_close(xcb_window_t w)
     {
@@ -549,9 +574,14 @@ private:
         case Wm::fluxbox: {
             const std::string dir = m_home + "/.fluxbox";
             mkdir(dir.c_str(), 0755);
+            // The style's wallpaper goes through fbsetbg, which on a machine without
+            // a wallpaper setter it likes opens an xmessage window over the screen:
+            // the overlay tells fluxbox to leave the background alone.
+            std::ofstream(dir + "/overlay") << "background: none\n";
             std::ofstream(dir + "/init") << "session.screen0.toolbar.visible: false\n"
                                             "session.screen0.slit.autoHide: true\n"
-                                            "session.screen0.workspaces: 1\n";
+                                            "session.screen0.workspaces: 1\n"
+                                            "session.styleOverlay: " << dir << "/overlay\n";
             argv = {"fluxbox", "-rc", dir + "/init"};
             break;
         }

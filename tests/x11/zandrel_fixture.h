@@ -91,12 +91,17 @@ protected:
         return dialog ? x().property_string(dialog, x().atom("_NET_WM_NAME")) : "(no dialog)";
     }
 
-    // The main dialog, once it shows.
+    // The main dialog, once it shows, placed at the bottom left of the screen,
+    // clear of the targets the tests make on the right and of the top-left
+    // corner where a target dodges first; 0 when it does not show or cannot be
+    // placed there.
     xcb_window_t shown_dialog()
     {
         xcb_window_t dialog = 0;
-        eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; });
-        return dialog;
+        if (!eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
+            return 0;
+        const int height = x().seen(dialog).outer.height();
+        return x().place(dialog, 0, x().screen_height() - height) ? dialog : 0;
     }
     bool dialog_viewable()
     {
