@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winsys {
 
@@ -31,6 +32,16 @@ struct Rect {
     }
     bool empty() const { return right <= left || bottom <= top; }
     bool operator==(const Rect&) const = default;
+};
+
+// One monitor of the desktop: its rectangle on the screen, and its work area
+// (the rectangle less the panels and docks that keep windows off its edges;
+// the rectangle itself when there are none).
+struct Monitor {
+    Rect rect;
+    Rect work;
+    bool primary = false;
+    bool operator==(const Monitor&) const = default;
 };
 
 // A native window of the platform: an X window id, or a simulated window's id.
@@ -109,6 +120,7 @@ struct Event {
         minimize_request,  // the user minimised the window
         expose,            // pixels must be presented again: area in client coordinates
         terminate,         // the process was asked to end (a signal): no window in particular
+        display_change,    // monitors or work areas changed: no window in particular
     };
     Type type = Type::none;
     NativeId window = 0;
@@ -128,6 +140,11 @@ public:
 
     // --- The screen, the pointer, the keyboard ---------------------------------
     virtual Rect screen_rect() = 0;
+    // The monitors, never none: exactly one of them is primary. Read when the
+    // program asks (at attach) and after a display_change, never per tick.
+    virtual std::vector<Monitor> monitors() = 0;
+    // The integer scale of our own windows' pixels: 1 at 96 dpi, 2 at 192 dpi.
+    virtual int scale() = 0;
     virtual Point cursor_pos() = 0;
     virtual bool key_down(Key key) = 0;
 

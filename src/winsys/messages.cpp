@@ -164,6 +164,7 @@ void handle_event(const Event& ev)
     case Event::Type::minimize_request: on_system_command(top, SC_MINIMIZE); break;
     case Event::Type::expose: on_expose(ev, top); break;
     case Event::Type::none:
+    case Event::Type::display_change:
     case Event::Type::terminate: break;
     }
 }

@@ -310,6 +310,13 @@ void SimDesktop::set_idle_hook(std::function<void()> hook) { m_impl->idle_hook =
 // --- Desktop: any window -----------------------------------------------------------------
 
 Rect SimDesktop::screen_rect() { return m_impl->screen(); }
+// One monitor, the whole screen, with no panels.
+std::vector<Monitor> SimDesktop::monitors()
+{
+    const Rect screen = m_impl->screen();
+    return {Monitor{screen, screen, true}};
+}
+int SimDesktop::scale() { return 1; }
 Point SimDesktop::cursor_pos() { return m_impl->cursor; }
 bool SimDesktop::key_down(Key key) { return m_impl->keys.contains(key); }
 NativeId SimDesktop::window_at(Point p) { return m_impl->hit(p); }

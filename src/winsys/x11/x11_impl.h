@@ -189,6 +189,8 @@ public:
 
     // --- Desktop ------------------------------------------------------------------
     Rect screen_rect() override;
+    std::vector<Monitor> monitors() override;
+    int scale() override;
     Point cursor_pos() override;
     bool key_down(Key key) override;
     NativeId window_at(Point p) override;
