@@ -35,7 +35,7 @@ zandrel_install_missing() {
         sudo=(sudo)
     fi
     # apt's progress goes to stderr, so that a script's own output stays clean.
-    "${sudo[@]}" apt-get update -qq >&2
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+        apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
