@@ -16,6 +16,11 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: a further target window, and more window managers
 # to run them under (xfwm4 reads its settings over a D-Bus session).
 zandrel_test_packages=(xterm fluxbox icewm xfwm4 dbus-daemon)
+# For the package and its checks: CPack's Debian generator reads binaries with
+# file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
+# page, the menu entry, the AppStream metadata and the package; man to find the
+# installed manual page.
+zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db)
 
 # zandrel_install_missing PACKAGE...: installs with apt-get (as root, or through
 # sudo) those of the packages that are not installed yet; when all of them are,

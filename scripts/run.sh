@@ -7,7 +7,8 @@
 # own: Xvfb with openbox and an xclock, "zandrel xclock" plus the switches
 # given, the pointer driven into the clock four times, and a screenshot and a
 # one-line account of each dodge, all kept in a folder that it names at the end
-# (zandrel-demo-YYYYmmdd-HHMMSS here, or $ZANDREL_DEMO_DIR).
+# (zandrel-demo-YYYYmmdd-HHMMSS here, or $ZANDREL_DEMO_DIR). With
+# $ZANDREL_BINARY set it builds nothing and runs that program instead.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/packages.sh
@@ -25,19 +26,23 @@ else
     zandrel_install_missing "${zandrel_build_packages[@]}"
 fi
 
-# The build says nothing unless it fails, and then shows all it said.
-build_log=$(mktemp)
-configure=(cmake -S "$repo" -B "$repo/build")
-[ -f "$repo/build/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release)
-echo "Building build/zandrel ..." >&2
-if ! { "${configure[@]}" && cmake --build "$repo/build" -j "$(nproc)"; } >"$build_log" 2>&1; then
-    cat "$build_log" >&2
+# $ZANDREL_BINARY, when set, is the program to run, and nothing is built: the
+# package test runs the installed /usr/bin/zandrel this way.
+zandrel=${ZANDREL_BINARY:-$repo/build/zandrel}
+if [ -z "${ZANDREL_BINARY:-}" ]; then
+    # The build says nothing unless it fails, and then shows all it said.
+    build_log=$(mktemp)
+    configure=(cmake -S "$repo" -B "$repo/build")
+    [ -f "$repo/build/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=Release)
+    echo "Building build/zandrel ..." >&2
+    if ! { "${configure[@]}" && cmake --build "$repo/build" -j "$(nproc)"; } >"$build_log" 2>&1; then
+        cat "$build_log" >&2
+        rm -f "$build_log"
+        echo "The build failed." >&2
+        exit 1
+    fi
     rm -f "$build_log"
-    echo "The build failed." >&2
-    exit 1
 fi
-rm -f "$build_log"
-zandrel=$repo/build/zandrel
 
 [ $demo -eq 1 ] || exec "$zandrel" "$@"
 

@@ -17,6 +17,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN]\n"
+    "       zandrel --help | --version\n"
     "\n"
     "Keeps one window out of the mouse cursor's way. Point at a window's title bar\n"
     "and press F7 to attach to it, or name its title on the command line.\n"
@@ -25,6 +26,9 @@ const char kUsage[] =
     "  /ONTOP    make the attached window always on top\n"
     "  /QUORRIN  hide the window while the cursor is over it, instead of moving it\n"
     "            to the next screen corner\n"
+    "  -h, --help\n"
+    "            print this help and exit\n"
+    "  --version print the version and exit\n"
     "\n"
     "Hold CTRL while entering the window to work in it.\n";
 
