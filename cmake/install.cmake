@@ -82,6 +82,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZANDREL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dialog's text is laid out for DejaVu Sans, a font no library asks for.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_PRE_BUILD_SCRIPTS ${zandrel_packaging}/debian_files.cmake)
 # Read by debian_files.cmake.
 set(CPACK_ZANDREL_GZIP "${ZANDREL_GZIP}")

@@ -39,6 +39,7 @@ deb=${debs[0]}
 echo "Built $(basename "$deb") in $(seconds_since "$t_start"): $(stat -c %s "$deb") bytes," \
     "$(dpkg-deb -f "$deb" Installed-Size) KiB installed"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 version=$(dpkg-deb -f "$deb" Version)
 
 # lintian's errors and warnings fail the test (it also says so when run as root).
