@@ -12,6 +12,10 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${PACKAGE_BUILD_DIR:-$repo/build-package}
+# shellcheck source=scripts/packages.sh
+. "$repo/scripts/packages.sh"
+zandrel_install_missing "${zandrel_build_packages[@]}" "${zandrel_demo_packages[@]}" \
+    "${zandrel_package_packages[@]}"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 t_start=$(now_ms)
@@ -75,7 +79,7 @@ lock=/run/lock/zandrel-package-test.lock
 [ -d /run/lock ] || lock=/tmp/zandrel-package-test.lock
 [ -e "$lock" ] || (umask 0 && : >>"$lock")
 exec 9<"$lock"
-flock -w 1800 9
+flock -w 1800 9 || { echo "Another package test held $lock for 30 minutes." >&2; exit 1; }
 
 # dpkg's state of the package: empty when dpkg does not know it at all.
 dpkg_state() { dpkg-query -W -f='${db:Status-Status}' zandrel 2>/dev/null || true; }
