@@ -45,9 +45,7 @@ check() {
 }
 check [ "$("$prefix/bin/zandrel" --version)" = "zandrel $version" ]
 check grep -q "^\.TH ZANDREL 1 .* \"zandrel $version\"" "$prefix/share/man/man1/zandrel.1"
-check grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml"
-grep -q '^Exec=zandrel$' "$prefix/share/applications/zandrel.desktop" || {
-    echo "The menu entry does not start zandrel with no arguments"
-    status=1
-}
+check grep -qs "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml"
+# The menu entry starts the program with no arguments.
+check grep -q '^Exec=zandrel$' "$prefix/share/applications/zandrel.desktop"
 exit $status
