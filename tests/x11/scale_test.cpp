@@ -11,6 +11,7 @@ namespace {
 using namespace xt;
 using winsys::x11::scale_from_resources;
 
+inline constexpr Control kQuorrin{53, 106, 35, 10};  // the hide mode's radio button
 inline constexpr Control kAbout{66, 123, 25, 16};
 inline constexpr Control kAboutOk{67, 157, 25, 16};  // in the About box
 
@@ -61,24 +62,24 @@ protected:
     }
 };
 
+// Hide mode chosen with its radio button, Unattach, the About box and its OK
+// button, and Minimize, each clicked with the pointer at its scaled place.
 TEST_P(HiDpi, TheDialogIsTwiceItsSizeAndItsControlsWorkWhereTheyShow)
 {
-    const xcb_window_t target = x().create_window("Click Target", 900, 300, 120, 90);
-    const Rect start = x().seen(target).outer;
     start_zandrel({});
     const xcb_window_t dialog = shown_dialog();
     ASSERT_NE(dialog, 0u) << log();
     // 143 x 159 dialog units at 4 pixels each.
     EXPECT_EQ(x().seen(dialog).client.width(), 572);
     EXPECT_EQ(x().seen(dialog).client.height(), 636);
-
-    ASSERT_TRUE(pick(target, "Click Target")) << caption();
+    const xcb_window_t target = x().create_window("Hidden Target", 900, 300, 120, 90);
+    ASSERT_TRUE(pick(target, "Hidden Target")) << caption();
+    click(kQuorrin);
     EXPECT_TRUE(step_off(target));
-    pointer_to(center(start));
-    ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+    pointer_to(center(x().seen(target).outer));
+    ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; }));
     click(kUnattach);
-    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == start; }))
-        << testing::PrintToString(x().seen(target).outer);
+    EXPECT_TRUE(eventually([&] { return x().seen(target).viewable; }));
     EXPECT_TRUE(eventually([&] { return caption() == "Quorrin"; })) << caption();
 
     // The About box is 162 x 179 units. It opens over the dialog, partly below
