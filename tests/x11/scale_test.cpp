@@ -101,7 +101,8 @@ TEST_P(HiDpi, TheDialogIsTwiceItsSizeAndItsControlsWorkWhereTheyShow)
 INSTANTIATE_TEST_SUITE_P(X11, HiDpi, testing::ValuesIn(window_managers()), xt::wm_name);
 
 // Without a window manager our own icon is 128 x 128 pixels, 16 in from the
-// bottom-left corner, and its menu of three 40-pixel items opens above it.
+// bottom-left corner, its menu of three 40-pixel items opens above it, and a
+// double click may move as far as the scale allows.
 using HiDpiOwnIcon = HiDpi;
 
 TEST_P(HiDpiOwnIcon, TheIconAndItsMenuAreTwiceTheirSizeAndAnsweredWhereTheyShow)
@@ -125,6 +126,13 @@ TEST_P(HiDpiOwnIcon, TheIconAndItsMenuAreTwiceTheirSizeAndAnsweredWhereTheyShow)
     click_at({60, 880 - 128 + 4 + 38});
     EXPECT_TRUE(eventually([&] { return dialog_viewable(); }));
     EXPECT_FALSE(own_menu_open());
+
+    // A double click on the icon restores too, its second press up to 8
+    // pixels from the first (4 at scale 1).
+    click(kMinimize);
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+    x().xdotool({"mousemove", "80", "944", "click", "1", "mousemove", "87", "937", "click", "1"});
+    EXPECT_TRUE(eventually([&] { return dialog_viewable(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, HiDpiOwnIcon, testing::Values(Wm::none), xt::wm_name);
