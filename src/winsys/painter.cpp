@@ -379,8 +379,6 @@ Painter::Painter(Surface& surface, Point origin, Rect clip, int scale)
 
 Painter::~Painter() = default;
 
-int Painter::scale() const { return m_impl->scale; }
-
 void Painter::fill(Rect r, Color c)
 {
     cairo_t* cr = m_impl->cr.get();

@@ -99,7 +99,6 @@ public:
               FontWeight weight = FontWeight::normal, bool prefix = true, Wrap wrap = Wrap::none);
     // Size of a single line of text in the default face, in units (rounded up).
     Point text_size(std::string_view utf8, FontWeight weight = FontWeight::normal);
-    int scale() const;
 
 private:
     struct Impl;
