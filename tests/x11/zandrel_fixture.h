@@ -101,8 +101,9 @@ protected:
         xcb_window_t dialog = 0;
         if (!eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
             return 0;
+        // A dialog taller than the screen keeps its top on it.
         const int height = x().seen(dialog).outer.height();
-        return x().place(dialog, 0, x().screen_height() - height) ? dialog : 0;
+        return x().place(dialog, 0, std::max(0, x().screen_height() - height)) ? dialog : 0;
     }
     bool dialog_viewable()
     {
