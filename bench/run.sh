@@ -3,8 +3,10 @@
 # openbox and xclock as the target: the cost of a tick against a minimal XCB
 # loop (Google Benchmark, with 10 and 500 other windows), idle CPU against an
 # xdotool shell loop doing the same job, dodge latency, start-up time and
-# memory. All figures come from one run; quote medians and ratios.
-#   bench/run.sh [BUILD_DIR]     (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
+# memory. All figures come from one run; quote medians and ratios. With
+# XFT_DPI set (192 for a HiDPI screen) the display's resources say that dpi,
+# as xrdb would, and Zandrel draws its windows at that scale.
+#   [XFT_DPI=192] bench/run.sh [BUILD_DIR]     (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-release}
@@ -21,6 +23,9 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 openbox --sm-disable >/dev/null 2>&1 &
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+if [ -n "${XFT_DPI:-}" ]; then
+    xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$XFT_DPI")"
+fi
 xclock -geometry 120x120+600+300 >/dev/null 2>&1 &
 for _ in $(seq 100); do xdotool search --name '^xclock$' >/dev/null 2>&1 && break; sleep 0.05; done
 xdotool mousemove 450 600

@@ -1,4 +1,6 @@
 // Opening and closing the core on a desktop, and the built-in classes.
+#include <algorithm>
+
 #include "winsys/controls/controls.h"
 #include "winsys/internal.h"
 
@@ -7,6 +9,7 @@ namespace winsys::core {
 namespace {
 
 Desktop* s_desktop = nullptr;
+int s_scale = 1;
 bool s_terminating = false;
 
 void reset_all()
@@ -24,6 +27,7 @@ void reset_all()
 }  // namespace
 
 Desktop& desk() { return *s_desktop; }
+int scale() { return s_scale; }
 
 void set_terminating() { s_terminating = true; }
 bool terminating() { return s_terminating; }
@@ -47,6 +51,7 @@ void open(Desktop& desktop, const res::Module& resources)
 {
     core::reset_all();
     core::s_desktop = &desktop;
+    core::s_scale = std::max(1, desktop.scale());
     core::set_module(kAppInstance, &resources);
     core::register_builtin_classes();
 }
@@ -59,6 +64,7 @@ void close()
     }
     core::reset_all();
     core::s_desktop = nullptr;
+    core::s_scale = 1;
 }
 
 bool is_open() { return core::s_desktop != nullptr; }

@@ -10,9 +10,10 @@ namespace winsys::core {
 
 namespace {
 
-// Dialog units map to pixels through the system font's base units (8 x 16):
-// a quarter of 8 across and an eighth of 16 down, two pixels either way.
-constexpr int kDuToPixel = 2;
+// Dialog units map to pixels through the system font's base units (8 x 16 at
+// scale 1): a quarter of 8 across and an eighth of 16 down, two pixels either
+// way, times the scale.
+int du_to_pixel() { return 2 * scale(); }
 
 std::array<uint32_t, 0x800>& default_counts()
 {
@@ -64,17 +65,16 @@ HWND create_dialog_from(const res::DialogTemplate& tpl, HINSTANCE hinst, HWND ow
     if (WindowRecord* o = ours(owner); o && o->native && !o->rect.empty()) {
         origin = desk().client_origin(o->native);
     }
-    HWND dlg =
-        create_window(cls, tpl.caption, tpl.style & ~WS_VISIBLE, origin.x + tpl.x * kDuToPixel,
-                      origin.y + tpl.y * kDuToPixel, tpl.cx * kDuToPixel, tpl.cy * kDuToPixel,
-                      owner, 0, hinst, true, dlgproc, modal, 0);
+    const int du = du_to_pixel();
+    HWND dlg = create_window(cls, tpl.caption, tpl.style & ~WS_VISIBLE, origin.x + tpl.x * du,
+                             origin.y + tpl.y * du, tpl.cx * du, tpl.cy * du, owner, 0, hinst, true,
+                             dlgproc, modal, 0);
     if (!dlg) return 0;
     if (class_proc_override) ours(dlg)->proc = class_proc_override;
     for (size_t i = 0; i < tpl.control_count; ++i) {
         const res::ControlTemplate& c = tpl.controls[i];
-        HWND ctl = create_window(c.class_name, c.text, c.style | WS_CHILD, c.x * kDuToPixel,
-                                 c.y * kDuToPixel, c.cx * kDuToPixel, c.cy * kDuToPixel, dlg, c.id,
-                                 hinst, false, nullptr, false, 0);
+        HWND ctl = create_window(c.class_name, c.text, c.style | WS_CHILD, c.x * du, c.y * du,
+                                 c.cx * du, c.cy * du, dlg, c.id, hinst, false, nullptr, false, 0);
         if (!ctl) {
             DestroyWindow(dlg);
             return 0;
@@ -104,7 +104,7 @@ LRESULT dialog_default(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         if (auto p = painter_for(hDlg)) {
             const ClassRecord* c = class_of(*d);
-            const Rect client{0, 0, d->rect.width(), d->rect.height()};
+            const Rect client = paint_area(*d);
             if (c && c->kind == ClassKind::bordlg) {
                 faces::dialog(*p, client);
             } else {

@@ -142,6 +142,9 @@ void paint_top_level(HWND top);
 // a paint pass.
 std::unique_ptr<Painter> painter_for(HWND hwnd);
 Rect rect_in_top(HWND hwnd);  // a window's rectangle in its top-level's client coordinates
+// A window's client area in the painter's units (pixels divided by the scale),
+// at 0, 0: what its paint handler draws in.
+Rect paint_area(const WindowRecord& w);
 
 // --- the queue and dispatch (messages.cpp) ------------------------------------
 bool post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -187,6 +190,10 @@ void reset_resources();
 
 // --- the desktop -----------------------------------------------------------------
 Desktop& desk();
+// The scale of our windows' pixels, read from the desktop when the core opens:
+// a dialog unit is 2 * scale() pixels, and everything is painted scale() times
+// its size.
+int scale();
 
 // --- test hooks ------------------------------------------------------------------
 // Counts the dialog manager's default processing, per message.

@@ -31,11 +31,12 @@ BOOL message_box_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM /*lParam*/)
     }
 }
 
-// Text size in dialog units, measured with the default face.
+// Text size in dialog units, measured with the default face at the size it is
+// drawn in.
 Point measure(const std::string& text)
 {
     auto surface = Surface::create(1, 1);
-    Painter p(*surface, Point{0, 0}, Rect{0, 0, 1, 1});
+    Painter p(*surface, Point{0, 0}, Rect{0, 0, 1, 1}, scale());
     int width = 0;
     int lines = 0;
     size_t start = 0;
@@ -87,13 +88,15 @@ int MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
         controls.push_back(res::ControlTemplate{"BorBtn", "OK", IDOK, button_style, bx, by,
                                                 core::kButtonW, core::kButtonH});
     }
-    // Centred on the screen.
+    // Centred on the screen, whose size in dialog units is its size in pixels
+    // over the pixels per unit.
     const Rect screen = core::desk().screen_rect();
+    const int du = 2 * core::scale();
     res::DialogTemplate tpl{nullptr,
                             -1,
                             WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                            std::max(0, (screen.width() / 2 - cx) / 2),
-                            std::max(0, (screen.height() / 2 - cy) / 2),
+                            std::max(0, (screen.width() / du - cx) / 2),
+                            std::max(0, (screen.height() / du - cy) / 2),
                             cx,
                             cy,
                             lpszTitle ? lpszTitle : "",

@@ -139,7 +139,12 @@ std::unique_ptr<Painter> painter_for(HWND hwnd)
     for (WindowRecord* w = ours(hwnd); w && w->parent; w = ours(w->parent)) {
         clip = intersect(clip, rect_in_top(w->parent));
     }
-    return std::make_unique<Painter>(*t->surface, Point{r.left, r.top}, clip);
+    return std::make_unique<Painter>(*t->surface, Point{r.left, r.top}, clip, scale());
+}
+
+Rect paint_area(const WindowRecord& w)
+{
+    return Rect{0, 0, w.rect.width() / scale(), w.rect.height() / scale()};
 }
 
 }  // namespace winsys::core

@@ -150,12 +150,20 @@ public:
 
     std::mutex& lock() { return m_lock; }
 
-    // A layout in the default face of `weight`; the caller holds the lock.
-    LayoutPtr layout(FontWeight weight)
+    // A layout in the default face of `weight`, `scale` times its size; the
+    // caller holds the lock.
+    LayoutPtr layout(FontWeight weight, int scale)
     {
         LayoutPtr l(pango_layout_new(m_context.get()));
-        pango_layout_set_font_description(
-            l.get(), weight == FontWeight::bold ? m_bold.get() : m_normal.get());
+        const PangoFontDescription* face =
+            weight == FontWeight::bold ? m_bold.get() : m_normal.get();
+        if (scale == 1) {
+            pango_layout_set_font_description(l.get(), face);
+            return l;
+        }
+        FontDescriptionPtr larger(pango_font_description_copy(face));
+        pango_font_description_set_absolute_size(larger.get(), kFontPixels * scale * PANGO_SCALE);
+        pango_layout_set_font_description(l.get(), larger.get());
         return l;
     }
 
@@ -347,10 +355,15 @@ std::unique_ptr<Surface> Surface::create(int width, int height)
 
 struct Painter::Impl {
     CairoPtr cr;  // null when the surface is not one of ours or nothing is visible
+    Point origin;
+    int scale = 1;
 };
 
-Painter::Painter(Surface& surface, Point origin, Rect clip) : m_impl(std::make_unique<Impl>())
+Painter::Painter(Surface& surface, Point origin, Rect clip, int scale)
+    : m_impl(std::make_unique<Impl>())
 {
+    m_impl->origin = origin;
+    m_impl->scale = std::max(1, scale);
     auto* ours = dynamic_cast<CairoSurface*>(&surface);
     if (!ours || clip.empty()) return;
     m_impl->cr.reset(cairo_create(ours->cairo()));
@@ -358,6 +371,7 @@ Painter::Painter(Surface& surface, Point origin, Rect clip) : m_impl(std::make_u
     cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
     cairo_clip(cr);
     cairo_translate(cr, origin.x, origin.y);
+    if (m_impl->scale > 1) cairo_scale(cr, m_impl->scale, m_impl->scale);
     // Shapes land on whole pixels in palette colours: no antialiasing.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -474,6 +488,49 @@ void Painter::polygon(const Point* points, int count, Color c)
     cairo_fill(cr);
 }
 
+namespace {
+
+// Paints `picture` (of `width` x `height` pixels) scaled smoothly to fill `dst`.
+void paint_scaled(cairo_t* cr, cairo_surface_t* picture, int width, int height, Rect dst)
+{
+    cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, dst.left, dst.top);
+    cairo_matrix_scale(&m, static_cast<double>(dst.width()) / width,
+                       static_cast<double>(dst.height()) / height);
+    cairo_matrix_invert(&m);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    // Edge pixels repeat outwards instead of fading into transparency.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    add_pixel_rect(cr, dst.left, dst.top, dst.width(), dst.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// Paints `picture` with `per_unit` of its pixels to a unit, its top-left
+// corner at `at`, each pixel exact.
+void paint_exact(cairo_t* cr, cairo_surface_t* picture, int width, int height, Point at,
+                 int per_unit)
+{
+    cairo_save(cr);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, per_unit, per_unit);
+    cairo_matrix_translate(&m, -at.x, -at.y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, at.x, at.y, static_cast<double>(width) / per_unit,
+                    static_cast<double>(height) / per_unit);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void Painter::image(Rect dst, const Image& image)
 {
     cairo_t* cr = m_impl->cr.get();
@@ -482,26 +539,25 @@ void Painter::image(Rect dst, const Image& image)
         image.height() <= 0) {
         return;
     }
-    cairo_save(cr);
-    if (dst.width() == image.width() && dst.height() == image.height()) {
-        cairo_set_source_surface(cr, ours->surface(), dst.left, dst.top);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    const int s = m_impl->scale;
+    const Point at{dst.left, dst.top};
+    if (dst.width() * s == image.width() && dst.height() * s == image.height()) {
+        paint_exact(cr, ours->surface(), image.width(), image.height(), at, s);
+    } else if (s == 1) {
+        paint_scaled(cr, ours->surface(), image.width(), image.height(), dst);
     } else {
-        cairo_matrix_t m;
-        cairo_matrix_init_translate(&m, dst.left, dst.top);
-        cairo_matrix_scale(&m, static_cast<double>(dst.width()) / image.width(),
-                           static_cast<double>(dst.height()) / image.height());
-        cairo_matrix_invert(&m);
-        cairo_set_source_surface(cr, ours->surface(), 0, 0);
-        cairo_pattern_t* pattern = cairo_get_source(cr);
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-        // Edge pixels repeat outwards instead of fading into transparency.
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        // The picture as it shows at scale 1, then each of its pixels enlarged.
+        SurfacePtr shown(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dst.width(), dst.height()));
+        if (cairo_surface_status(shown.get()) != CAIRO_STATUS_SUCCESS) return;
+        {
+            CairoPtr at_one(cairo_create(shown.get()));
+            cairo_set_antialias(at_one.get(), CAIRO_ANTIALIAS_NONE);
+            paint_scaled(at_one.get(), ours->surface(), image.width(), image.height(),
+                         Rect{0, 0, dst.width(), dst.height()});
+        }
+        paint_exact(cr, shown.get(), dst.width(), dst.height(), at, 1);
     }
-    add_pixel_rect(cr, dst.left, dst.top, dst.width(), dst.height());
-    cairo_fill(cr);
-    cairo_restore(cr);
 }
 
 void Painter::pixels(Point dst, const uint32_t* argb, int width, int height, int stride)
@@ -523,12 +579,18 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
 {
     cairo_t* cr = m_impl->cr.get();
     if (!cr || box.empty() || utf8.empty()) return;
+    const int s = m_impl->scale;
     Fonts& fonts = Fonts::get();
     std::lock_guard guard(fonts.lock());
-    LayoutPtr layout = fonts.layout(weight);
+    LayoutPtr layout = fonts.layout(weight, s);
     cairo_save(cr);
     add_pixel_rect(cr, box.left, box.top, box.width(), box.height());
     cairo_clip(cr);
+    // Text is laid out in the surface's own pixels, in the face at its larger
+    // size, so that it is hinted for the pixels it lands on.
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, m_impl->origin.x, m_impl->origin.y);
+    box = Rect{box.left * s, box.top * s, box.right * s, box.bottom * s};
     set_colour(cr, c);
     int y = box.top;
     if (wrap == Wrap::words) {
@@ -559,13 +621,14 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
 
 Point Painter::text_size(std::string_view utf8, FontWeight weight)
 {
+    const int s = m_impl->scale;
     Fonts& fonts = Fonts::get();
     std::lock_guard guard(fonts.lock());
-    LayoutPtr layout = fonts.layout(weight);
+    LayoutPtr layout = fonts.layout(weight, s);
     pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout.get(), &w, &h);
-    return Point{w, h};
+    return Point{(w + s - 1) / s, (h + s - 1) / s};
 }
 
 bool write_png(const char* path, const uint32_t* argb, int width, int height, int stride)

@@ -62,11 +62,13 @@ enum class FontWeight { normal, bold };
 enum class Wrap { none, words };
 
 // Draws on a surface with an origin (a control's top-left corner inside the
-// top-level) and a clip rectangle in the same window coordinates. All
-// coordinates passed to the drawing calls are relative to the origin.
+// top-level) and a clip rectangle in the surface's pixels. The drawing calls
+// take coordinates relative to the origin in units of `scale` pixels: at scale
+// 2 every unit is a square of 2 x 2 pixels, so shapes and lines keep their
+// look pixel for pixel, only larger, and text is set at twice its size.
 class Painter {
 public:
-    Painter(Surface& surface, Point origin, Rect clip);
+    Painter(Surface& surface, Point origin, Rect clip, int scale = 1);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -80,9 +82,13 @@ public:
     void dotted_frame(Rect r, Color c);
     // Fills the polygon through the given points (for diamonds, triangles and ticks).
     void polygon(const Point* points, int count, Color c);
-    // Draws `image` scaled to fill `dst`; exact pixels when the sizes match.
+    // Draws `image` scaled to fill `dst`: its own pixels when it is exactly the
+    // size of `dst` in surface pixels; otherwise scaled to the size of `dst` in
+    // units and then each of those pixels made a square of `scale` pixels, so a
+    // picture stays as crisp at scale 2 as at scale 1.
     void image(Rect dst, const Image& image);
-    // Copies ARGB pixels unscaled with their top-left corner at `dst` (alpha blended).
+    // Copies ARGB pixels with their top-left corner at `dst` (alpha blended),
+    // one pixel per unit.
     void pixels(Point dst, const uint32_t* argb, int width, int height, int stride);
     // Text in the default face. Lines are split at "\r\n" (and "\n"); each line is
     // aligned in the box horizontally; the block starts at the box's top. With
@@ -91,7 +97,7 @@ public:
     // draws "&x" as x underlined.
     void text(Rect box, std::string_view utf8, Align align, Color c,
               FontWeight weight = FontWeight::normal, bool prefix = true, Wrap wrap = Wrap::none);
-    // Pixel size of a single line of text in the default face.
+    // Size of a single line of text in the default face, in units (rounded up).
     Point text_size(std::string_view utf8, FontWeight weight = FontWeight::normal);
 
 private:

@@ -262,8 +262,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (p) {
             const ClassRecord* c = core::class_of(*w);
             const bool white = c && c->background == COLOR_WINDOW + 1;
-            p->fill(Rect{0, 0, w->rect.width(), w->rect.height()},
-                    white ? palette::white : palette::grey);
+            p->fill(core::paint_area(*w), white ? palette::white : palette::grey);
         }
         return 1;
     }

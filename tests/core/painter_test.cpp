@@ -320,11 +320,10 @@ TEST(Painter, PrefixUnderlinesTheMarkedLetterAndDoublesAmpersands)
 }
 
 // The dialog's longest lines must fit their controls in the default face, and
-// two lines must fit a two-line status panel: this guards the whole layout.
+// two lines must fit a two-line status panel: this guards the whole layout, at
+// scale 1 and at scale 2, where the face is twice its size and hinted anew.
 TEST(Painter, DefaultFaceFitsTheDialogText)
 {
-    auto surface = Surface::create(1, 1);
-    Painter p(*surface, {0, 0}, {0, 0, 1, 1});
     const struct {
         const char* text;
         int width;
@@ -334,15 +333,89 @@ TEST(Painter, DefaultFaceFitsTheDialogText)
         {"Window Title Bar And Press F7", 254},
         {"Make Window Always On Top", 180},
     };
-    for (const auto& row : rows) {
-        const Point size = p.text_size(row.text);
-        EXPECT_LE(size.x, row.width) << row.text;
-        EXPECT_GT(size.x, row.width / 2) << row.text;  // a real face, not a tiny one
-        EXPECT_LE(size.y * 2, 36) << row.text;
+    for (int scale : {1, 2}) {
+        auto surface = Surface::create(1, 1);
+        Painter p(*surface, {0, 0}, {0, 0, 1, 1}, scale);
+        for (const auto& row : rows) {
+            const Point size = p.text_size(row.text);
+            EXPECT_LE(size.x, row.width) << row.text << " at scale " << scale;
+            EXPECT_GT(size.x, row.width / 2) << row.text;  // a real face, not a tiny one
+            EXPECT_LE(size.y * 2, 36) << row.text << " at scale " << scale;
+        }
+        // Any script renders in the same face, with a line height.
+        EXPECT_GT(p.text_size("Ζάνδρελ — 窓").x, 0);
+        EXPECT_EQ(p.text_size("").y, p.text_size("Ag").y);
     }
-    // Any script renders in the same face, with a line height.
-    EXPECT_GT(p.text_size("Ζάνδρελ — 窓").x, 0);
-    EXPECT_EQ(p.text_size("").y, p.text_size("Ag").y);
+}
+
+TEST(Painter, AtScaleTwoEveryUnitIsASquareOfFourPixels)
+{
+    // Shapes and a pixel copy, under an origin and a clip, at scale 1 on a
+    // 16 x 10 surface and at scale 2 on 32 x 20: the second is the first with
+    // every pixel doubled each way.
+    const uint32_t argb[] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0x80000000};
+    const Point tick[] = {{0, 2}, {2, 4}, {6, 0}, {6, 2}, {2, 6}, {0, 4}};
+    auto draw = [&](int scale) {
+        auto s = Surface::create(16 * scale, 10 * scale);
+        Painter p(*s, {scale, scale}, {0, 0, 15 * scale, 10 * scale}, scale);
+        p.fill({0, 0, 3, 3}, palette::red);
+        p.frame({3, 0, 8, 4}, palette::black);
+        p.line({0, 5}, {6, 5}, palette::white);
+        p.line({8, 5}, {12, 8}, palette::navy);
+        p.dotted_frame({9, 0, 15, 4}, palette::black);
+        p.polygon(tick, 6, palette::green);
+        p.pixels({12, 5}, argb, 2, 2, 8);
+        return s;
+    };
+    auto one = draw(1), two = draw(2);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            for (int d = 0; d < 4; ++d) {
+                ASSERT_EQ(two->pixel(2 * x + d % 2, 2 * y + d / 2), one->pixel(x, y))
+                    << x << "," << y;
+            }
+        }
+    }
+
+    // A picture twice its place's size in units shows its own pixels: an icon
+    // drawn at 32 units is its 64-pixel picture at scale 2.
+    const uint32_t four[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080,
+                             0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080,
+                             0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    auto picture = Image::from_argb(four, 4, 4, 16);
+    auto s = Surface::create(8, 8);
+    {
+        Painter p(*s, {0, 0}, {0, 0, 8, 8}, 2);
+        p.image({1, 1, 3, 3}, *picture);
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(s->pixel(2 + i % 4, 2 + i / 4), four[i] & 0xFFFFFF) << i;
+    }
+    EXPECT_EQ(s->pixel(1, 2), kGrey);
+    EXPECT_EQ(s->pixel(6, 2), kGrey);
+}
+
+TEST(Painter, AtScaleTwoTextIsTwiceItsSize)
+{
+    auto draw = [](int scale) {
+        auto s = Surface::create(140 * scale, 40 * scale);
+        Painter p(*s, {0, 0}, {0, 0, 140 * scale, 40 * scale}, scale);
+        p.text({10, 6, 130, 40}, "Move It", Align::center, palette::black);
+        return s;
+    };
+    auto one = draw(1), two = draw(2);
+    const Rect small = dark_box(*one), large = dark_box(*two);
+    ASSERT_FALSE(small.empty());
+    EXPECT_NEAR(large.width(), 2 * small.width(), 4);
+    EXPECT_NEAR(large.height(), 2 * small.height(), 3);
+    // In the same place of its box: centred across, from the top down.
+    EXPECT_NEAR(large.left + large.right, 2 * (small.left + small.right), 4);
+    EXPECT_NEAR(large.top, 2 * small.top, 3);
+    // Sizes are told in units, as the layout counts them.
+    Painter p(*two, {0, 0}, {0, 0, 1, 1}, 2);
+    Painter q(*one, {0, 0}, {0, 0, 1, 1});
+    EXPECT_NEAR(p.text_size("Move It").x, q.text_size("Move It").x, 2);
+    EXPECT_NEAR(p.text_size("Move It").y, q.text_size("Move It").y, 1);
 }
 
 TEST(Painter, PngFilesRoundTripAndBadBytesGiveAnEmptyImage)

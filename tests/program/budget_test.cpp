@@ -30,17 +30,23 @@ using namespace zt;
 
 TEST(Budget, AWatchingTickThatChangesNothingAllocatesAndPaintsNothing)
 {
-    for (const char* cmdline : {"", "/QUORRIN"}) {
-        Zandrel z;
+    const struct {
+        const char* cmdline;
+        int scale;
+    } rows[] = {{"", 1}, {"/QUORRIN", 1}, {"", 2}};
+    for (const auto& [cmdline, scale] : rows) {
+        // Room beside the dialog at scale 2 (572 x 636 pixels) for the windows.
+        Zandrel z(1280, 1024);
+        z.desk.set_scale(scale);
         for (int i = 0; i < 200; ++i) {
-            z.desk.add_window("Other " + std::to_string(i), Rect{400, 300, 500, 400});
+            z.desk.add_window("Other " + std::to_string(i), Rect{900, 300, 1000, 400});
         }
-        NativeId clock = z.desk.add_window("Clock", Rect{400, 150, 500, 230});
+        NativeId clock = z.desk.add_window("Clock", Rect{900, 150, 1000, 230});
         z.start(cmdline);
         z.pick_at(z.title_bar(clock));
-        z.desk.set_cursor(Point{320, 470});
+        z.desk.set_cursor(Point{1200, 900});
         z.ticks(2);
-        ASSERT_EQ(executeMode, MODE_WATCH);
+        ASSERT_EQ(executeMode, MODE_WATCH) << cmdline << " at scale " << scale;
         winsys::paint_all();
 
         // The tick itself, as the message loop delivers it to the dialog.
@@ -48,9 +54,9 @@ TEST(Budget, AWatchingTickThatChangesNothingAllocatesAndPaintsNothing)
         s_counting = true;
         for (int i = 0; i < 10; ++i) SendMessage(z.dlg(), WM_TIMER, uTimerID, 0);
         s_counting = false;
-        EXPECT_EQ(s_allocations.load(), 0) << cmdline;
+        EXPECT_EQ(s_allocations.load(), 0) << cmdline << " at scale " << scale;
         HWND top = 0;
-        EXPECT_FALSE(winsys::core::paint_pending(&top)) << cmdline;
+        EXPECT_FALSE(winsys::core::paint_pending(&top)) << cmdline << " at scale " << scale;
     }
 }
 

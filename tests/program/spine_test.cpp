@@ -146,16 +146,18 @@ TEST(DialogLayer, AboutBoxProtocol)
 struct ControlRow {
     const char* cls;
     int id;
-    Rect px;  // in the dialog's client area
+    Rect px;  // in the dialog's client area, at scale 1
     const char* text;
 };
 
-void expect_layout(HWND dialog, const ControlRow* rows, size_t count, int width, int height)
+// The layout at `scale`: every pixel figure of the rows times the scale.
+void expect_layout(HWND dialog, const ControlRow* rows, size_t count, int width, int height,
+                   int scale)
 {
     RECT client{};
     GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, width);
-    EXPECT_EQ(client.bottom, height);
+    EXPECT_EQ(client.right, width * scale);
+    EXPECT_EQ(client.bottom, height * scale);
     HWND c = GetWindow(dialog, GW_CHILD);
     for (size_t i = 0; i < count; ++i, c = GetWindow(c, GW_HWNDNEXT)) {
         ASSERT_NE(c, 0) << "control " << i << " missing";
@@ -164,7 +166,10 @@ void expect_layout(HWND dialog, const ControlRow* rows, size_t count, int width,
         for (char& ch : cls) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(winsys::class_name(c), cls) << "control " << i;
         EXPECT_EQ(GetDlgCtrlID(c), row.id) << "control " << i;
-        EXPECT_EQ(winsys::client_rect_in_top(c), row.px) << "control " << i << " id " << row.id;
+        const Rect px{row.px.left * scale, row.px.top * scale, row.px.right * scale,
+                      row.px.bottom * scale};
+        EXPECT_EQ(winsys::client_rect_in_top(c), px)
+            << "control " << i << " id " << row.id << " at scale " << scale;
         EXPECT_TRUE(IsWindowVisible(c)) << "control " << i;
         if (row.text) {
             EXPECT_EQ(Zandrel::caption(c), row.text) << "control " << i;
@@ -172,7 +177,7 @@ void expect_layout(HWND dialog, const ControlRow* rows, size_t count, int width,
     }
 }
 
-TEST(Layout, MainDialogControlsInTemplateOrderAtTwoPixelsPerUnit)
+TEST(Layout, MainDialogControlsInTemplateOrderAtTwoPixelsPerUnitTimesTheScale)
 {
     const ControlRow rows[] = {
         {"BorShade", 101, {10, 10, 274, 56}, ""},
@@ -193,9 +198,12 @@ TEST(Layout, MainDialogControlsInTemplateOrderAtTwoPixelsPerUnit)
         {"BorRadio", 105, {106, 212, 176, 232}, "Quorrin"},
         {"BorShade", 107, {34, 146, 250, 238}, ""},
     };
-    Zandrel z;
-    z.start();
-    expect_layout(z.dlg(), rows, std::size(rows), 286, 318);
+    for (int scale : {1, 2}) {
+        Zandrel z;
+        z.desk.set_scale(scale);
+        z.start();
+        expect_layout(z.dlg(), rows, std::size(rows), 286, 318, scale);
+    }
 }
 
 TEST(Layout, AboutBoxControlsInTemplateOrder)
@@ -214,13 +222,19 @@ TEST(Layout, AboutBoxControlsInTemplateOrder)
         {"BorShade", 106, {18, 310, 66, 342}, ""},
         {"BorShade", 106, {256, 312, 304, 344}, ""},
     };
-    Zandrel z;
-    z.start();
-    z.click(208);
-    HWND about = z.newest_box();
-    ASSERT_NE(about, 0);
-    EXPECT_EQ(Zandrel::caption(about), "About");
-    expect_layout(about, rows, std::size(rows), 324, 358);
+    for (int scale : {1, 2}) {
+        Zandrel z;
+        z.desk.set_scale(scale);
+        z.start();
+        z.click(208);
+        HWND about = z.newest_box();
+        ASSERT_NE(about, 0);
+        EXPECT_EQ(Zandrel::caption(about), "About");
+        expect_layout(about, rows, std::size(rows), 324, 358, scale);
+        // Its OK button closes it where it shows.
+        z.click(about, IDOK);
+        EXPECT_FALSE(IsWindow(about)) << "scale " << scale;
+    }
 }
 
 // --- Commands and keys ------------------------------------------------------------------

@@ -28,6 +28,9 @@ constexpr int kTick = 100;
 
 class Zandrel {
 public:
+    Zandrel() = default;
+    Zandrel(int width, int height) : desk(width, height) {}
+
     winsys::sim::SimDesktop desk;
 
     // Starts the program with `cmdline`; foreign windows added before are there

@@ -224,15 +224,15 @@ struct Seen {
 // Our own X server, window manager and helpers for one test.
 class XServer {
 public:
-    // Starts Xvfb (and openbox); `ok()` is false, with `failure()` saying why,
-    // when that did not work.
-    explicit XServer(Wm wm = Wm::none, int depth = 24)
+    // Starts Xvfb (and openbox) with a screen of `size` pixels; `ok()` is
+    // false, with `failure()` saying why, when that did not work.
+    explicit XServer(Wm wm = Wm::none, int depth = 24, Point size = {640, 480})
     {
         static int s_count = 0;
         m_home = testing::TempDir() + "zandrel-x11-" + std::to_string(getpid()) + "-" +
                  std::to_string(++s_count);
         mkdir(m_home.c_str(), 0755);
-        if (!start_xvfb(depth)) return;
+        if (!start_xvfb(depth, size)) return;
         if (wm != Wm::none && !start_wm(wm)) return;
         m_ok = true;
     }
@@ -523,15 +523,16 @@ private:
         m_xvfb.kill_group();
     }
 
-    bool start_xvfb(int depth)
+    bool start_xvfb(int depth, Point size)
     {
+        const std::string screen =
+            std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(depth);
         const int base = 40 + static_cast<int>(getpid() % 400);
         for (int n = base; n < base + 100; ++n) {
             if (display_taken(n)) continue;
             m_display = ":" + std::to_string(n);
-            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", "640x480x" + std::to_string(depth),
-                              "-nolisten", "tcp"},
-                             "", m_home + "/xvfb.log");
+            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", screen, "-nolisten", "tcp"}, "",
+                             m_home + "/xvfb.log");
             // Connects once it answers; gives up on this number if it exits (another
             // server took the number meanwhile).
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";

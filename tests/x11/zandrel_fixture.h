@@ -11,7 +11,8 @@
 
 namespace xt {
 
-// A control of the main dialog, in dialog units (2 pixels each) of its client area.
+// A control of the main dialog, in dialog units (2 pixels each at scale 1) of
+// its client area.
 struct Control {
     int x, y, width, height;
 };
@@ -100,8 +101,9 @@ protected:
         xcb_window_t dialog = 0;
         if (!eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
             return 0;
+        // A dialog taller than the screen keeps its top on it.
         const int height = x().seen(dialog).outer.height();
-        return x().place(dialog, 0, x().screen_height() - height) ? dialog : 0;
+        return x().place(dialog, 0, std::max(0, x().screen_height() - height)) ? dialog : 0;
     }
     bool dialog_viewable()
     {
@@ -128,11 +130,13 @@ protected:
         pointer_to(p);
         x().xdotool({"click", "1"});
     }
-    // A click in the middle of a control of the main dialog.
-    void click(const Control& c)
+    // A click in the middle of a control of a dialog of ours (the main dialog
+    // unless another is named), at the scale it is drawn at.
+    void click(const Control& c, xcb_window_t dialog = 0)
     {
-        const Rect client = x().seen(x().zandrel_dialog()).client;
-        click_at({client.left + 2 * c.x + c.width, client.top + 2 * c.y + c.height});
+        const Rect client = x().seen(dialog ? dialog : x().zandrel_dialog()).client;
+        const int s = m_scale;
+        click_at({client.left + s * (2 * c.x + c.width), client.top + s * (2 * c.y + c.height)});
     }
 
     // F7 with the pointer on the window's title bar, or without a window
@@ -212,6 +216,7 @@ protected:
     std::unique_ptr<XServer> m_server;
     std::string m_log;
     int m_runs = 0;
+    int m_scale = 1;  // of zandrel's windows: 2 * m_scale pixels per dialog unit
 };
 
 }  // namespace xt

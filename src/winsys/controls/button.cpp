@@ -23,7 +23,7 @@ void paint(HWND hwnd)
     const faces::ButtonState state = shows_pushed(hwnd)      ? faces::ButtonState::pressed
                                      : core::focus() == hwnd ? faces::ButtonState::focused
                                                              : faces::ButtonState::normal;
-    const Rect r{0, 0, w->rect.width(), w->rect.height()};
+    const Rect r = core::paint_area(*w);
     if (w->id == IDOK) {
         faces::ok_button(*p, r, state, enabled);
         return;

@@ -56,7 +56,7 @@ void paint(HWND hwnd, bool radio)
     WindowRecord* w = core::ours(hwnd);
     auto p = core::painter_for(hwnd);
     if (!w || !p) return;
-    const Rect r{0, 0, w->rect.width(), w->rect.height()};
+    const Rect r = core::paint_area(*w);
     const bool checked = w->control.check != 0;
     const bool focused = core::focus() == hwnd;
     const bool enabled = !(w->style & WS_DISABLED);

@@ -17,8 +17,7 @@ LRESULT static_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         const Align a = align == SS_CENTER  ? Align::center
                         : align == SS_RIGHT ? Align::right
                                             : Align::left;
-        faces::static_text(*p, Rect{0, 0, w->rect.width(), w->rect.height()}, w->text, a,
-                           !(w->style & WS_DISABLED));
+        faces::static_text(*p, core::paint_area(*w), w->text, a, !(w->style & WS_DISABLED));
         return 0;
     }
     case WM_ERASEBKGND: return 1;  // the text paints its own background
@@ -36,8 +35,7 @@ LRESULT shade_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         WindowRecord* w = core::ours(hwnd);
         auto p = core::painter_for(hwnd);
         if (!w || !p) return 0;
-        faces::shade(*p, Rect{0, 0, w->rect.width(), w->rect.height()},
-                     static_cast<int>(w->style & 0x0F));
+        faces::shade(*p, core::paint_area(*w), static_cast<int>(w->style & 0x0F));
         return 0;
     }
     case WM_ERASEBKGND: return 1;  // a panel leaves what lies inside it as it is

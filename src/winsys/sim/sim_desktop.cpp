@@ -316,7 +316,8 @@ std::vector<Monitor> SimDesktop::monitors()
     const Rect screen = m_impl->screen();
     return {Monitor{screen, screen, true}};
 }
-int SimDesktop::scale() { return 1; }
+void SimDesktop::set_scale(int scale) { m_impl->scale = scale; }
+int SimDesktop::scale() { return m_impl->scale; }
 Point SimDesktop::cursor_pos() { return m_impl->cursor; }
 bool SimDesktop::key_down(Key key) { return m_impl->keys.contains(key); }
 NativeId SimDesktop::window_at(Point p) { return m_impl->hit(p); }

@@ -43,6 +43,9 @@ public:
     // after the last counted call has run, so every later call sees them gone.
     // `calls` <= 0 destroys it at once.
     void vanish_after(NativeId w, int calls);
+    // The scale of our own windows (1 unless set); the core reads it when it
+    // opens, so set it before the program starts.
+    void set_scale(int scale);
 
     // --- Input (test side) -------------------------------------------------------
     // Over a client area of ours (or anywhere while a press on ours is held: the

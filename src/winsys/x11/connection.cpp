@@ -7,12 +7,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "winsys/x11/scale.h"
 #include "winsys/x11/x11_desktop.h"
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
 
 namespace {
+
+// How much of RESOURCE_MANAGER is read, in 4-byte units: 1 MB, far more than
+// any desktop's resources.
+constexpr uint32_t kMaxResourceWords = 1 << 18;
 
 const char* connection_error_text(int code)
 {
@@ -105,7 +110,12 @@ X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
         }
     }
 
+    // The resources are asked for now and read once the atoms are in: one
+    // round trip for both.
+    auto resources = xcb_get_property(c, 0, m_root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
+                                      kMaxResourceWords);
     intern_atoms();
+    read_scale(resources);
     m_keysyms = xcb_key_symbols_alloc(c);
     load_keycodes();
 
@@ -165,6 +175,17 @@ void X11Desktop::intern_atoms()
         auto r = checked(xcb_intern_atom_reply(m_c, cookies[i], &e), &e);
         *names[i].atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
+}
+
+// The scale of our windows, from Xft.dpi in the resources; read at start only.
+void X11Desktop::read_scale(xcb_get_property_cookie_t resources)
+{
+    xcb_generic_error_t* e = nullptr;
+    auto r = checked(xcb_get_property_reply(m_c, resources, &e), &e);
+    if (!r) return;
+    const auto* text = static_cast<const char*>(xcb_get_property_value(r.get()));
+    m_scale = scale_from_resources(
+        std::string_view(text, static_cast<size_t>(xcb_get_property_value_length(r.get()))));
 }
 
 // --- Errors --------------------------------------------------------------------------------

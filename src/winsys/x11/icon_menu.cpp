@@ -2,7 +2,8 @@
 // opens a small menu above it, Restore, Maximize and Close, which turn into
 // the same requests a window manager would send. While it shows, the menu
 // holds the pointer, so a click anywhere closes it: on an item after sending
-// that item's request, on the icon or elsewhere without one.
+// that item's request, on the icon or elsewhere without one. Like the icon it
+// is drawn at the scale of our windows.
 #include "winsys/painter.h"
 #include "winsys/x11/x11_impl.h"
 
@@ -10,6 +11,7 @@ namespace winsys::x11 {
 
 namespace {
 
+// In the painter's units, each `m_scale` pixels.
 constexpr int kMenuWidth = 96;
 constexpr int kItemHeight = 20;
 constexpr const char* kItems[] = {"Restore", "Maximize", "Close"};
@@ -30,8 +32,10 @@ void X11Desktop::toggle_icon_menu(xcb_window_t owner, Rect icon)
         m_icon_menu = xcb_generate_id(m_c);
         const uint32_t values[] = {m_screen->black_pixel, 1,
                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_icon_menu, m_root, 0, 0, kMenuWidth,
-                          kMenuHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_icon_menu, m_root, 0, 0,
+                          static_cast<uint16_t>(kMenuWidth * m_scale),
+                          static_cast<uint16_t>(kMenuHeight * m_scale), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
                           XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         static constexpr char kClass[] = "zandrel\0Zandrel";
         xcb_icccm_set_wm_class(m_c, m_icon_menu, sizeof kClass, kClass);
@@ -40,7 +44,8 @@ void X11Desktop::toggle_icon_menu(xcb_window_t owner, Rect icon)
     }
     m_icon_menu_owner = owner;
     // Above the icon, or below it when there is no room above.
-    const int y = icon.top >= kMenuHeight ? icon.top - kMenuHeight : icon.bottom;
+    const int height = kMenuHeight * m_scale;
+    const int y = icon.top >= height ? icon.top - height : icon.bottom;
     const uint32_t place[] = {static_cast<uint32_t>(icon.left), static_cast<uint32_t>(y),
                               XCB_STACK_MODE_ABOVE};
     xcb_configure_window(m_c, m_icon_menu,
@@ -67,8 +72,9 @@ bool X11Desktop::on_icon_menu_button(const xcb_button_press_event_t* ev, bool pr
 {
     if (!m_icon_menu || ev->event != m_icon_menu) return false;
     if (press && m_icon_menu_owner) {
-        const int item = (ev->event_y - 2) / kItemHeight;
-        const bool inside = ev->event_x >= 0 && ev->event_x < kMenuWidth && ev->event_y >= 2;
+        const int x = ev->event_x / m_scale, y = ev->event_y / m_scale;
+        const int item = (y - 2) / kItemHeight;
+        const bool inside = ev->event_x >= 0 && x < kMenuWidth && ev->event_y >= 0 && y >= 2;
         if (ev->detail == 1 && inside && item >= 0 && item < kItemCount) {
             Event e;
             e.type = kRequests[item];
@@ -84,11 +90,12 @@ bool X11Desktop::on_icon_menu_button(const xcb_button_press_event_t* ev, bool pr
 bool X11Desktop::on_icon_menu_expose(const xcb_expose_event_t* ev)
 {
     if (!m_icon_menu || ev->window != m_icon_menu) return false;
-    auto surface = Surface::create(kMenuWidth, kMenuHeight);
+    const int width = kMenuWidth * m_scale, height = kMenuHeight * m_scale;
+    auto surface = Surface::create(width, height);
     if (!surface) return true;
     {
         const Rect all{0, 0, kMenuWidth, kMenuHeight};
-        Painter p(*surface, {0, 0}, all);
+        Painter p(*surface, {0, 0}, Rect{0, 0, width, height}, m_scale);
         p.fill(all, palette::grey);
         p.frame(all, palette::black);
         p.line({1, 1}, {kMenuWidth - 2, 1}, palette::white);
@@ -102,8 +109,7 @@ bool X11Desktop::on_icon_menu_expose(const xcb_expose_event_t* ev)
                    FontWeight::normal, false);
         }
     }
-    put_pixels(m_icon_menu, surface->pixels(), surface->stride(),
-               Rect{0, 0, kMenuWidth, kMenuHeight});
+    put_pixels(m_icon_menu, surface->pixels(), surface->stride(), Rect{0, 0, width, height});
     return true;
 }
 

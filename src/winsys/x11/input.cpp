@@ -198,13 +198,14 @@ VKey X11Desktop::vkey_of(xcb_keycode_t code, uint16_t /*state*/)
 }
 
 // A second press of the same button on the same window within 400 ms and 4
-// pixels of the first is a double click; a third starts afresh.
+// pixels (times the scale of our windows) of the first is a double click; a
+// third starts afresh.
 bool X11Desktop::is_double_click(xcb_window_t w, int button, xcb_timestamp_t time, Point pos)
 {
-    const bool twice = w == m_press_window && button == m_press_button &&
-                       time - m_press_time <= kDoubleClickMs &&
-                       std::abs(pos.x - m_press_pos.x) <= kDoubleClickDistance &&
-                       std::abs(pos.y - m_press_pos.y) <= kDoubleClickDistance;
+    const int slack = kDoubleClickDistance * m_scale;
+    const bool twice =
+        w == m_press_window && button == m_press_button && time - m_press_time <= kDoubleClickMs &&
+        std::abs(pos.x - m_press_pos.x) <= slack && std::abs(pos.y - m_press_pos.y) <= slack;
     if (twice) {
         m_press_window = 0;
     } else {

@@ -1,8 +1,8 @@
 // Pixels on the screen: presenting our windows' client images, the icon in
 // the forms window managers read, and our own icon for a minimised window of
 // ours when no window manager shows one (a 64 x 64 window near the
-// bottom-left corner with the icon's picture and the caption under it; a
-// double click on it restores the window).
+// bottom-left corner with the icon's picture and the caption under it, all
+// times the scale; a double click on it restores the window).
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +13,7 @@ namespace winsys::x11 {
 
 namespace {
 
+// In the painter's units, each `m_scale` pixels.
 constexpr int kIconWindowSize = 64;
 constexpr int kIconMargin = 8;    // from the screen's left and bottom edges
 constexpr int kPictureSize = 32;  // the picture, centred above the caption
@@ -216,12 +217,14 @@ void X11Desktop::show_icon_window(Ours& o)
     if (!o.icon_window) {
         o.icon_window = xcb_generate_id(m_c);
         const Rect screen = screen_rect();
+        const int size = kIconWindowSize * m_scale, margin = kIconMargin * m_scale;
         const uint32_t values[] = {m_screen->black_pixel,
                                    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, o.icon_window, m_root, kIconMargin,
-                          static_cast<int16_t>(screen.bottom - kIconMargin - kIconWindowSize),
-                          kIconWindowSize, kIconWindowSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        xcb_create_window(
+            m_c, XCB_COPY_FROM_PARENT, o.icon_window, m_root, static_cast<int16_t>(margin),
+            static_cast<int16_t>(screen.bottom - margin - size), static_cast<uint16_t>(size),
+            static_cast<uint16_t>(size), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
         static constexpr char kClass[] = "zandrel\0Zandrel";
         xcb_icccm_set_wm_class(m_c, o.icon_window, sizeof kClass, kClass);
     }
@@ -241,11 +244,12 @@ void X11Desktop::hide_icon_window(Ours& o)
 void X11Desktop::paint_icon_window(const Ours& o, Rect area)
 {
     if (!o.icon_window) return;
-    auto surface = Surface::create(kIconWindowSize, kIconWindowSize);
+    const int pixels = kIconWindowSize * m_scale;
+    auto surface = Surface::create(pixels, pixels);
     if (!surface) return;
     {
         const Rect all{0, 0, kIconWindowSize, kIconWindowSize};
-        Painter p(*surface, {0, 0}, all);
+        Painter p(*surface, {0, 0}, Rect{0, 0, pixels, pixels}, m_scale);
         p.fill(all, palette::grey);
         p.frame(all, palette::dark_grey);
         // Two lines of caption at the bottom, the picture centred in what is left.
@@ -268,9 +272,8 @@ void X11Desktop::paint_icon_window(const Ours& o, Rect area)
         const Rect caption{2, caption_top, kIconWindowSize - 2, kIconWindowSize - 1};
         p.text(caption, text, Align::center, palette::black, FontWeight::normal, false);
     }
-    const Rect clipped{std::max(0, area.left), std::max(0, area.top),
-                       std::min(kIconWindowSize, area.right),
-                       std::min(kIconWindowSize, area.bottom)};
+    const Rect clipped{std::max(0, area.left), std::max(0, area.top), std::min(pixels, area.right),
+                       std::min(pixels, area.bottom)};
     if (clipped.empty()) return;
     put_pixels(o.icon_window, surface->pixels(), surface->stride(), clipped);
     flush();

@@ -369,6 +369,6 @@ std::vector<Monitor> X11Desktop::monitors()
     return {Monitor{screen, screen, true}};
 }
 
-int X11Desktop::scale() { return 1; }
+int X11Desktop::scale() { return m_scale; }
 
 }  // namespace winsys::x11

@@ -218,6 +218,7 @@ public:
 private:
     // --- connection.cpp: the connection, events and the wait ---------------------------
     void intern_atoms();
+    void read_scale(xcb_get_property_cookie_t resources);
     [[noreturn]] void connection_lost();
     // Takes a reply and its error (absorbed); a missing reply without an error
     // means the connection broke. The error is read here, after the reply call
@@ -341,6 +342,7 @@ private:
     std::array<std::array<xcb_keycode_t, 4>, 3> m_keycodes{};  // per Key, 0-terminated
     xcb_window_t m_clock = 0;  // an unmapped window of ours, for server timestamps
     xcb_gcontext_t m_gc = 0;
+    int m_scale = 1;  // of our own windows, from the resources at start
 
     std::unordered_map<xcb_window_t, Foreign> m_foreign;
     std::unordered_map<xcb_window_t, Ours> m_ours;
