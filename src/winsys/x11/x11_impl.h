@@ -307,6 +307,7 @@ private:
     // --- toplevels.cpp: our own windows -------------------------------------------------
     Ours* ours(NativeId w);
     void set_text_property(xcb_window_t w, xcb_atom_t prop, std::string_view text);
+    void set_captions(xcb_window_t w, std::string_view caption);
     void set_hints(xcb_window_t w, const Ours& o, bool iconic);
     void withdraw(xcb_window_t w, Ours& o);
     void read_our_state(xcb_window_t w, Ours& o);
