@@ -296,6 +296,10 @@ void X11Desktop::on_property(const xcb_property_notify_event_t* ev)
     }
     Foreign* f = known(ev->window);
     if (!f) return;
+    if (ev->atom == m_atoms.gtk_frame_extents) {
+        f->shadow_stale = true;
+        return;
+    }
     // A window we showed again is managed once the window manager sets WM_STATE
     // Normal.
     if (ev->atom == m_atoms.wm_state && f->reshowing) {
