@@ -12,7 +12,33 @@ namespace {
 
 using namespace xt;
 
-class DrawnFrames : public ZandrelTest {
+class FramesTest : public ZandrelTest {
+protected:
+    // With zandrel attached in move mode, the pointer enters the target
+    // (`where` is its outer rectangle as the test sees it) four times: it lands
+    // exactly in the top-left, bottom-left, bottom-right and top-right corners
+    // in turn. `before_each` runs before each entry. Returns the last corner.
+    Rect round_the_corners(
+        const Rect& start, const std::function<Rect()>& where,
+        const std::function<void()>& before_each = [] {})
+    {
+        const int w = start.width(), h = start.height();
+        const Rect corners[] = {at(0, 0, start), at(0, kScreenH - h, start),
+                                at(kScreenW - w, kScreenH - h, start), at(kScreenW - w, 0, start)};
+        Rect from = start;
+        for (const Rect& corner : corners) {
+            before_each();
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return where() == corner; }))
+                << testing::PrintToString(where()) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        return from;
+    }
+};
+
+class DrawnFrames : public FramesTest {
 protected:
     // A window that draws its own frame, titled `title`, at x, y; 0 when it
     // does not show. GTK gives its header-bar windows a shadow only where the
@@ -77,23 +103,13 @@ TEST_P(DrawnFrames, AHeaderBarWindowLandsExactlyInEachCorner)
     ASSERT_TRUE(eventually([&] { return attached_to("Drawn Frame"); })) << log();
     ASSERT_TRUE(eventually([&] { return folded(); }));
 
-    const int vw = start.width(), vh = start.height();
-    const Rect corners[] = {at(0, 0, start), at(0, kScreenH - vh, start),
-                            at(kScreenW - vw, kScreenH - vh, start), at(kScreenW - vw, 0, start)};
-    Rect from = start;
-    for (const Rect& corner : corners) {
-        pointer_to(center(from));
-        EXPECT_TRUE(eventually([&] { return visible(w) == corner; }))
-            << testing::PrintToString(visible(w)) << " instead of "
-            << testing::PrintToString(corner);
-        from = corner;
-    }
+    const Rect from = round_the_corners(start, [&] { return visible(w); });
     // In the left shadow, beside the visible edge.
     pointer_to({from.left - m[0] / 2, center(from).y});
     EXPECT_TRUE(holds_for([&] { return visible(w) == from; }, 400))
         << testing::PrintToString(visible(w));
     pointer_to(center(from));
-    EXPECT_TRUE(eventually([&] { return visible(w) == corners[0]; }))
+    EXPECT_TRUE(eventually([&] { return visible(w) == at(0, 0, start); }))
         << testing::PrintToString(visible(w));
 
     zandrel.signal(SIGTERM);
@@ -136,7 +152,7 @@ Rect frame_seen(XServer& x, xcb_window_t w)
     return Rect{left, top, left + number("Width: ") + border, top + number("Height: ") + border};
 }
 
-class AbsurdFrameExtents : public ZandrelTest {};
+class AbsurdFrameExtents : public FramesTest {};
 
 // A client that writes absurd _NET_FRAME_EXTENTS on its own window (negative,
 // larger than the screen) moves no corner: the target's outer rectangle is its
@@ -155,18 +171,10 @@ TEST_P(AbsurdFrameExtents, MoveNoCorner)
     ASSERT_TRUE(eventually([&] { return attached_to("Absurd Extents"); })) << log();
     ASSERT_TRUE(eventually([&] { return folded(); }));
 
-    const int w = start.width(), h = start.height();
-    const Rect corners[] = {at(0, 0, start), at(0, kScreenH - h, start),
-                            at(kScreenW - w, kScreenH - h, start), at(kScreenW - w, 0, start)};
-    Rect from = start;
-    for (const Rect& corner : corners) {
-        lie();  // again, should the window manager have written the truth meanwhile
-        pointer_to(center(from));
-        EXPECT_TRUE(eventually([&] { return frame_seen(x(), target) == corner; }))
-            << testing::PrintToString(frame_seen(x(), target)) << " instead of "
-            << testing::PrintToString(corner);
-        from = corner;
-    }
+    // The lie told again before each entry, should the window manager have
+    // written the truth meanwhile.
+    round_the_corners(
+        start, [&] { return frame_seen(x(), target); }, lie);
     zandrel.signal(SIGTERM);
     EXPECT_EQ(zandrel.wait_exit(), 0) << log();
     EXPECT_TRUE(eventually([&] { return frame_seen(x(), target) == start; }))
