@@ -2,10 +2,11 @@
 # Measures what Zandrel costs a user's machine while it watches, on Xvfb with
 # openbox and xclock as the target: the cost of a tick against a minimal XCB
 # loop (Google Benchmark, with 10 and 500 other windows), idle CPU against an
-# xdotool shell loop doing the same job, dodge latency, start-up time and
-# memory. All figures come from one run; quote medians and ratios. With
-# XFT_DPI set (192 for a HiDPI screen) the display's resources say that dpi,
-# as xrdb would, and Zandrel draws its windows at that scale.
+# xdotool shell loop doing the same job and with a target whose title changes
+# every 10 ms, dodge latency, start-up time and memory. All figures come from
+# one run; quote medians and ratios. With XFT_DPI set (192 for a HiDPI screen)
+# the display's resources say that dpi, as xrdb would, and Zandrel draws its
+# windows at that scale.
 #   [XFT_DPI=192] bench/run.sh [BUILD_DIR]     (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,6 +62,25 @@ loop_ms=$(cpu_ms $loop)
 kill $loop; wait $loop 2>/dev/null || true
 echo "xdotool loop:  ${loop_ms} ms CPU in 10 s"
 awk -v z="$z_ms" -v l="$loop_ms" 'BEGIN { if (z > 0) printf "ratio:         xdotool loop / zandrel = %.1f\n", l / z }'
+
+echo
+echo "== Idle CPU while watching a target whose title another client rewrites every 10 ms, 10 s =="
+"$zandrel" xclock &
+z=$!
+sleep 2
+bash -c "i=0; while :; do i=\$((i + 1)); xprop -id $id -f WM_NAME 8s -set WM_NAME \"xclock \$i\"; sleep 0.01; done" >/dev/null 2>&1 &
+writer=$!
+sleep 1
+first=$(xprop -id "$id" WM_NAME | tr -dc 0-9)
+start_ms=$(run_ms $z)
+sleep 10
+t_ms=$(awk -v a="$start_ms" -v b="$(run_ms $z)" 'BEGIN { printf "%.2f", b - a }')
+last=$(xprop -id "$id" WM_NAME | tr -dc 0-9)
+kill $writer; wait $writer 2>/dev/null || true
+xprop -id "$id" -f WM_NAME 8s -set WM_NAME xclock
+echo "zandrel:       ${t_ms} ms CPU in 10 s, $(( (last - first) / 10 )) title changes a second"
+awk -v t="$t_ms" -v z="$z_ms" 'BEGIN { if (z > 0) printf "ratio:         against a quiet target = %.1f\n", t / z }'
+kill -TERM $z; wait $z || true
 
 echo
 echo "== Start-up: from exec to the dialog on screen, 5 runs =="

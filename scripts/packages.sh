@@ -13,9 +13,10 @@ zandrel_build_packages=(
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.
 zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
-# For the end-to-end tests: a further target window, and more window managers
-# to run them under (xfwm4 reads its settings over a D-Bus session).
-zandrel_test_packages=(xterm fluxbox icewm xfwm4 dbus-daemon)
+# For the end-to-end tests: further target windows (zenity's is a GTK window
+# that draws its own frame), and more window managers to run them under (xfwm4
+# reads its settings over a D-Bus session).
+zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the

@@ -18,7 +18,7 @@ int orgX, orgY;                 /* left and top of the target when it was attach
 int orgW, orgH;                 /* its width and height when it was attached */
 RECT rDeskTop;                  /* the desktop's rectangle, read at attach */
 POINT curCursorPos;             /* cursor position read at each tick */
-char lpWindowTitle[TITLE_SIZE]; /* the target's title, at most 39 bytes */
+char lpWindowTitle[TITLE_SIZE]; /* the target's title, at most 39 characters */
 char lpText[TEXT_SIZE];         /* the formatted caption and label */
 UINT uTimerID = 0;              /* id of the tracking timer; 0 after it was killed */
 BOOL Minimize = 0;              /* when set, the next tick folds the tool into its icon */
@@ -100,7 +100,7 @@ static void captureTarget(void)
     orgW = fWndRect.right - fWndRect.left;
     orgH = fWndRect.bottom - fWndRect.top;
     GetWindowRect(GetDesktopWindow(), &rDeskTop);
-    GetWindowText(fWndw, lpWindowTitle, TITLE_SIZE);
+    GetWindowText(fWndw, lpWindowTitle, TITLE_CHARS);
 }
 
 /* Names the target in the status line, both captions and text 260, and

@@ -27,8 +27,9 @@
 #define IDC_QUORRIN 105 /* hide mode */
 #define IDM_ABOUT 10    /* "About..." in the system menu */
 
-#define TITLE_SIZE 40 /* the target's title: 39 bytes and a NUL */
-#define TEXT_SIZE 64  /* "Zandrel -> " and the title */
+#define TITLE_CHARS 40 /* the target's title: 39 characters and a NUL */
+#define TITLE_SIZE (4 * (TITLE_CHARS - 1) + 1) /* bytes: a character is up to 4 */
+#define TEXT_SIZE (11 + TITLE_SIZE)            /* "Zandrel -> " and the title */
 
 /* Tracker state. */
 extern int executeMode;

@@ -233,9 +233,9 @@ void SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz)
     SetWindowText(GetDlgItem(hwndDlg, idControl), lpsz);
 }
 
-int GetDlgItemText(HWND hwndDlg, int idControl, LPSTR lpsz, int cbMax)
+int GetDlgItemText_n(HWND hwndDlg, int idControl, LPSTR lpsz, size_t cbBuf, int nMaxCount)
 {
-    return GetWindowText(GetDlgItem(hwndDlg, idControl), lpsz, cbMax);
+    return GetWindowText_n(GetDlgItem(hwndDlg, idControl), lpsz, cbBuf, nMaxCount);
 }
 
 void CheckDlgButton(HWND hwndDlg, int idButton, UINT uCheck)

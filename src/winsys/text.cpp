@@ -1,19 +1,17 @@
 // Text services: the bounded copy, the %s-only formatter and upper-casing.
+#include <cstdint>
 #include <cstring>
 
+#include "winsys/utf8.h"
 #include "winsys/winsys.h"
 
 namespace {
 
 // The longest prefix of `src` of at most `max` bytes that ends on a whole
 // UTF-8 character.
-size_t utf8_prefix(const char* src, size_t len, size_t max)
+size_t byte_prefix(const char* src, size_t len, size_t max)
 {
-    if (len <= max) return len;
-    size_t n = max;
-    // Step back over continuation bytes so that no character is cut in half.
-    while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
-    return n;
+    return winsys::utf8_prefix(std::string_view(src, len), SIZE_MAX, max);
 }
 
 }  // namespace
@@ -22,7 +20,7 @@ LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc)
 {
     if (cbDest == 0) return lpszDest;
     const char* src = lpszSrc ? lpszSrc : "";
-    size_t n = utf8_prefix(src, std::strlen(src), cbDest - 1);
+    size_t n = byte_prefix(src, std::strlen(src), cbDest - 1);
     std::memmove(lpszDest, src, n);
     lpszDest[n] = '\0';
     return lpszDest;
@@ -38,7 +36,7 @@ int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* arg
     // Appends as much of `s` as fits; once anything was cut, nothing more is added.
     auto put = [&](const char* s, size_t len) {
         if (full) return;
-        size_t n = utf8_prefix(s, len, room - used);
+        size_t n = byte_prefix(s, len, room - used);
         std::memcpy(lpszOut + used, s, n);
         used += n;
         if (n < len) full = true;

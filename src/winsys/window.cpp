@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "winsys/internal.h"
+#include "winsys/utf8.h"
 
 namespace winsys::core {
 
@@ -309,22 +310,24 @@ BOOL IsIconic(HWND hwnd)
     return GetWindowPlacement(hwnd, &wp) && wp.showCmd == SW_SHOWMINIMIZED;
 }
 
-int GetWindowText(HWND hwnd, LPSTR lpsz, int cbMax)
+int GetWindowText_n(HWND hwnd, LPSTR lpsz, size_t cbBuf, int nMaxCount)
 {
-    if (!lpsz || cbMax <= 0) return 0;
+    if (!lpsz || cbBuf == 0) return 0;
     lpsz[0] = '\0';
     WindowRecord* w = core::find(hwnd);
-    if (!w) return 0;
-    std::string title;
+    if (!w || nMaxCount <= 0) return 0;
+    const auto max_chars = static_cast<size_t>(nMaxCount - 1);
+    std::string text;
     if (w->foreign) {
         auto t = core::desk().title(w->native);
         if (!t) return 0;
-        title = std::move(*t);
+        text = cut_title(*t, max_chars, cbBuf - 1);
     } else {
-        title = w->text;
+        text = w->text.substr(0, utf8_prefix(w->text, max_chars, cbBuf - 1));
     }
-    lstrcpy_n(lpsz, static_cast<size_t>(cbMax), title.c_str());
-    return static_cast<int>(std::strlen(lpsz));
+    std::memcpy(lpsz, text.data(), text.size());
+    lpsz[text.size()] = '\0';
+    return static_cast<int>(text.size());
 }
 
 int GetWindowTextLength(HWND hwnd)

@@ -294,7 +294,18 @@ BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
-int GetWindowText(HWND hwnd, LPSTR lpsz, int cbMax);
+/* GetWindowText copies at most nMaxCount - 1 characters of the title and a
+   NUL. A character is a whole UTF-8 sequence, so the destination is an array
+   whose size in bytes bounds the copy as well; the _n form takes that size
+   for a plain pointer. Another program's title comes valid and on one line
+   (see cut_title in winsys/utf8.h). Returns the number of bytes copied
+   without the NUL. GetWindowTextLength is the whole title's length in bytes. */
+int GetWindowText_n(HWND hwnd, LPSTR lpsz, size_t cbBuf, int nMaxCount);
+template <size_t N>
+int GetWindowText(HWND hwnd, char (&lpsz)[N], int nMaxCount)
+{
+    return GetWindowText_n(hwnd, lpsz, N, nMaxCount);
+}
 int GetWindowTextLength(HWND hwnd);
 void SetWindowText(HWND hwnd, LPCSTR lpsz);
 HWND FindWindow(LPCSTR lpszClass, LPCSTR lpszTitle);
@@ -326,7 +337,13 @@ BOOL IsDialogMessage(HWND hwndDlg, MSG* lpmsg);
 HWND GetDlgItem(HWND hwndDlg, int idControl);
 int GetDlgCtrlID(HWND hwndCtl);
 void SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz);
-int GetDlgItemText(HWND hwndDlg, int idControl, LPSTR lpsz, int cbMax);
+/* Counts as GetWindowText does. */
+int GetDlgItemText_n(HWND hwndDlg, int idControl, LPSTR lpsz, size_t cbBuf, int nMaxCount);
+template <size_t N>
+int GetDlgItemText(HWND hwndDlg, int idControl, char (&lpsz)[N], int nMaxCount)
+{
+    return GetDlgItemText_n(hwndDlg, idControl, lpsz, N, nMaxCount);
+}
 void CheckDlgButton(HWND hwndDlg, int idButton, UINT uCheck);
 UINT IsDlgButtonChecked(HWND hwndDlg, int idButton);
 LRESULT SendDlgItemMessage(HWND hwndDlg, int idControl, UINT uMsg, WPARAM wParam, LPARAM lParam);

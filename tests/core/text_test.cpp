@@ -1,8 +1,10 @@
-// The text services: the %s-only formatter and the bounded copy.
+// The text services: the %s-only formatter, the bounded copy, and UTF-8 from
+// outside made valid.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "winsys/utf8.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -50,6 +52,34 @@ TEST(Text, FormatterAndCopyStopAtTheBufferAndAtWholeCharacters)
     const std::string long_title(100, 'q');
     lstrcpy(title, long_title.c_str());
     EXPECT_EQ(std::string(title), std::string(39, 'q'));
+}
+
+// Each maximal ill-formed subpart becomes one U+FFFD: overlong forms,
+// surrogates, code points past U+10FFFF, stray continuation bytes and a
+// sequence cut short; well-formed text passes unchanged.
+TEST(Text, IllFormedUtf8BecomesReplacementCharacters)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } rows[] = {
+        {"well formed, one to four bytes", "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80",
+         "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"},
+        {"the last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"a byte that starts nothing", "Bad\xFFname", "Bad" + r + "name"},
+        {"stray continuation bytes", "\x80\xBF", r + r},
+        {"overlong two-byte form", "\xC0\xAF", r + r},
+        {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"cut short, then text", "\xE3\x81z", r + "z"},
+        {"cut short at the end", "z\xF0\x9F\x98", "z" + r},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(winsys::valid_utf8(row.in), row.out) << row.name;
+    }
 }
 
 TEST(Text, UpperCasesAsciiOnly)

@@ -187,35 +187,51 @@ TEST(Attach, AFreshTargetWaitsUntilTheCursorHasLeftIt)
     EXPECT_EQ(z.outer(clock), (Rect{0, 0, 100, 80}));
 }
 
-TEST(Attach, TitlesAreTextCutTo39Bytes)
+std::string repeat(std::string_view piece, int times)
 {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// The title is text, cut at 39 characters (whole UTF-8 sequences of one to
+// four bytes), made valid and put on one line, alike in both captions and in
+// text 260.
+TEST(Attach, TitlesAreTextCutTo39CharactersOnOneLine)
+{
+    const std::string kana = "\xE3\x81\x82";       // U+3042, three bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, four bytes
+    const std::string fffd = "\xEF\xBF\xBD";
     const struct {
+        const char* name;
         std::string title;
         std::string shown;
     } rows[] = {
-        {"100% %s %d %n done", "100% %s %d %n done"},
-        {std::string(60, 'x'), std::string(39, 'x')},
-        // Two bytes a character: 19 of them fit in 39 bytes, none is cut in half.
-        {[] {
-             std::string t;
-             for (int i = 0; i < 30; ++i) t += "\xC3\xA9";
-             return t;
-         }(),
-         [] {
-             std::string t;
-             for (int i = 0; i < 19; ++i) t += "\xC3\xA9";
-             return t;
-         }()},
-        {"", ""},
+        {"formats are text", "100% %s %d %n done", "100% %s %d %n done"},
+        {"ASCII", std::string(60, 'x'), std::string(39, 'x')},
+        {"two bytes a character", repeat("\xC3\xA9", 60), repeat("\xC3\xA9", 39)},
+        {"Japanese", repeat(kana, 50), repeat(kana, 39)},
+        {"four bytes a character", repeat(emoji, 50), repeat(emoji, 39)},
+        {"mixed widths", "ab" + repeat(kana + emoji + "\xC3\xA9", 20),
+         "ab" + repeat(kana + emoji + "\xC3\xA9", 12) + kana},
+        {"not UTF-8", "Bad\xFFname", "Bad" + fffd + "name"},
+        {"cut short inside a character", "ends in \xE3\x81", "ends in " + fffd},
+        {"39 replacements where 50 bytes are bad", std::string(50, '\x80'), repeat(fffd, 39)},
+        {"newlines and controls on one line",
+         "one\r\ntwo\tthree\x01\x7F"
+         "four\xC2\x85",
+         "one two three four "},
+        {"a megabyte", std::string(1 << 20, 'm'), std::string(39, 'm')},
+        {"empty", "", ""},
     };
     for (const auto& row : rows) {
         Zandrel z;
         NativeId w = z.desk.add_window(row.title, kClockRect);
         z.start();
         z.pick_at(z.title_bar(w));
-        EXPECT_EQ(z.text(260), row.shown) << row.title;
-        EXPECT_EQ(Zandrel::caption(z.dlg()), "Zandrel -> " + row.shown) << row.title;
-        EXPECT_EQ(Zandrel::caption(z.icon()), "Zandrel -> " + row.shown) << row.title;
+        EXPECT_EQ(z.text(260), row.shown) << row.name;
+        EXPECT_EQ(Zandrel::caption(z.dlg()), "Zandrel -> " + row.shown) << row.name;
+        EXPECT_EQ(Zandrel::caption(z.icon()), "Zandrel -> " + row.shown) << row.name;
     }
 }
 

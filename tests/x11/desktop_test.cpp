@@ -217,6 +217,86 @@ TEST_P(DesktopTest, AHiddenWindowKeepsItsRectangleAndComesBackThere)
     }
 }
 
+// A window that draws its own frame keeps an invisible shadow around what it
+// shows (_GTK_FRAME_EXTENTS: left, right, top, bottom) and asks the window
+// manager for no decoration, as GTK's header-bar windows do. Its outer
+// rectangle is the visible part: read, moved, kept while hidden and put back
+// as that. The margins are read again when they change, and what no client
+// could mean is not believed.
+TEST_P(DesktopTest, AClientsOwnShadowIsNoPartOfItsOuterRect)
+{
+    const xcb_atom_t gtk_extents = x().atom("_GTK_FRAME_EXTENTS");
+    auto set_margins = [&](xcb_window_t w, std::vector<uint32_t> v) {
+        x().set_property(w, gtk_extents, XCB_ATOM_CARDINAL, 32, v.data(), v.size());
+    };
+    const xcb_window_t w = x().create_window("Shadowed", 300, 200, 140, 110, 0, [&](auto w) {
+        const uint32_t no_decoration[] = {2, 0, 0, 0, 0};
+        const xcb_atom_t motif = x().atom("_MOTIF_WM_HINTS");
+        x().set_property(w, motif, motif, 32, no_decoration, 5);
+        set_margins(w, {10, 20, 5, 15});
+    });
+    // The X rectangle that shows `visible` with margins l, r, t, b.
+    auto x_rect = [](Rect visible, int l, int r, int t, int b) {
+        return Rect{visible.left - l, visible.top - t, visible.right + r, visible.bottom + b};
+    };
+    const Rect start = x().seen(w).outer;
+    const Rect visible{start.left + 10, start.top + 5, start.right - 20, start.bottom - 15};
+    EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), visible);
+
+    const Rect corners[] = {at(0, 0, visible),
+                            at(640 - visible.width(), 480 - visible.height(), visible)};
+    for (const Rect& corner : corners) {
+        EXPECT_TRUE(desk().move(w, corner));
+        EXPECT_EQ(x().seen(w).outer, x_rect(corner, 10, 20, 5, 15));
+        EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), corner);
+        pump();
+    }
+    // Hidden, it keeps its outer rectangle; shown again, it is there.
+    ASSERT_TRUE(desk().set_visible(w, false));
+    EXPECT_EQ(desk().outer_rect(w).value_or(Rect{}), corners[1]);
+    ASSERT_TRUE(desk().set_visible(w, true));
+    EXPECT_TRUE(pumped_until([&] { return x().shown_at(w, x_rect(corners[1], 10, 20, 5, 15)); }))
+        << testing::PrintToString(x().seen(w).outer);
+    // The window manager took it before it showed it; what it said then has
+    // reached us once the server has answered a round trip of ours.
+    x().sync();
+    pump();
+    const Rect now = x().seen(w).outer;
+
+    // Each change after a good one, so that every row is a change.
+    const std::vector<uint32_t> good{4, 6, 8, 2};
+    struct Row {
+        const char* name;
+        std::vector<uint32_t> margins;  // empty: the property is removed
+        Rect want;
+    };
+    const Row rows[] = {
+        {"removed", {}, now},
+        {"negative", {0xFFFFFFF6u, 5, 5, 5}, now},
+        {"wider than the screen", {5000, 5, 5, 5}, now},
+        {"too few values", {5, 5}, now},
+        {"leaving nothing across",
+         {70, 70, 5, 5},
+         Rect{now.left, now.top + 5, now.right, now.bottom - 5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set_margins(w, good);
+        ASSERT_TRUE(pumped_until([&] {
+            return desk().outer_rect(w) ==
+                   Rect{now.left + 4, now.top + 8, now.right - 6, now.bottom - 2};
+        }));
+        if (row.margins.empty()) {
+            xcb_delete_property(x().c(), w, gtk_extents);
+            x().sync();
+        } else {
+            set_margins(w, row.margins);
+        }
+        EXPECT_TRUE(pumped_until([&] { return desk().outer_rect(w) == row.want; }))
+            << testing::PrintToString(desk().outer_rect(w).value_or(Rect{}));
+    }
+}
+
 TEST_P(DesktopTest, OurDialogIsPlacedNamedAndPresented)
 {
     const NativeId id = show_ours(desk(), "Zandrel", {40, 50}, 200, 100);

@@ -30,6 +30,9 @@ TEST(CompoundText, DecodesAsciiAndLatin1AndSkipsWhatItCannotShow)
         {"UTF-8 segment", "a\x1B%G\xCE\xA9\x1B%@b",
          "a\xCE\xA9"
          "b"},
+        {"ill-formed UTF-8 segment", "a\x1B%G\xCE\x1B%@b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"direction control skipped",
          "\x9B"
          "1]abc\x9B]",
@@ -69,6 +72,8 @@ TEST(Titles, EachEncodingOfTheNameIsDecodedToUtf8)
          "Caf\xE9",
          "", "Caf\xC3\xA9"},
         {"_NET_WM_NAME wins", XCB_ATOM_STRING, "plain", "\xCE\xA9 fancy", "\xCE\xA9 fancy"},
+        {"_NET_WM_NAME not UTF-8", XCB_ATOM_STRING, "plain", "Bad\xFFname", "Bad\xEF\xBF\xBDname"},
+        {"UTF8_STRING not UTF-8", utf8, "\xC3(", "", "\xEF\xBF\xBD("},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -53,7 +53,8 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-enum class Wm { none, openbox, fluxbox, icewm, xfwm4 };
+// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
+enum class Wm { none, openbox, fluxbox, icewm, xfwm4, xfwm4_compositing };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
@@ -63,6 +64,7 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::fluxbox: return "Fluxbox";
     case Wm::icewm: return "Icewm";
     case Wm::xfwm4: return "Xfwm4";
+    case Wm::xfwm4_compositing: return "Xfwm4Compositing";
     }
     return "Unknown";
 }
@@ -310,8 +312,10 @@ public:
     xcb_window_t new_id() { return xcb_generate_id(m_c); }
     // A top-level window, mapped and (under a window manager) managed; `id` 0
     // takes a new id.
+    // `before_map` sets what the window manager must see when it takes the window.
     xcb_window_t create_window(const std::string& title, int x, int y, int width, int height,
-                               xcb_window_t id = 0)
+                               xcb_window_t id = 0,
+                               const std::function<void(xcb_window_t)>& before_map = nullptr)
     {
         const xcb_window_t w = id ? id : xcb_generate_id(m_c);
         const uint32_t values[] = {m_white};
@@ -329,6 +333,7 @@ public:
         hints[4] = static_cast<uint32_t>(height);
         hints[17] = XCB_GRAVITY_NORTH_WEST;
         set_property(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints, 18);
+        if (before_map) before_map(w);
         xcb_map_window(m_c, w);
         xcb_flush(m_c);
         wait_shown(w);
@@ -582,7 +587,8 @@ private:
             std::ofstream(dir + "/init") << "session.screen0.toolbar.visible: false\n"
                                             "session.screen0.slit.autoHide: true\n"
                                             "session.screen0.workspaces: 1\n"
-                                            "session.styleOverlay: " << dir << "/overlay\n";
+                                            "session.styleOverlay: "
+                                         << dir << "/overlay\n";
             argv = {"fluxbox", "-rc", dir + "/init"};
             break;
         }
@@ -594,8 +600,11 @@ private:
             break;
         }
         case Wm::xfwm4:
+        case Wm::xfwm4_compositing:
             // It reads its settings through xfconf, over a D-Bus session of its own.
-            argv = {"dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"};
+            argv = {"dbus-run-session", "--", "xfwm4",
+                    wm == Wm::xfwm4 ? "--compositor=off" : "--compositor=on",
+                    "--sm-client-disable"};
             break;
         }
         m_wm_process = Process(

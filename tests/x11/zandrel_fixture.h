@@ -99,7 +99,8 @@ protected:
     xcb_window_t shown_dialog()
     {
         xcb_window_t dialog = 0;
-        if (!eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
+        if (!eventually(
+                [&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
             return 0;
         // A dialog taller than the screen keeps its top on it.
         const int height = x().seen(dialog).outer.height();
@@ -145,15 +146,20 @@ protected:
     // the caption names `title`.
     bool pick(xcb_window_t w, const std::string& title)
     {
+        return pick_until(w, [&] { return attached_to(title); });
+    }
+    // The same, true once `attached` holds.
+    bool pick_until(xcb_window_t w, const std::function<bool()>& attached)
+    {
         const Seen s = x().seen(w);
         const bool edge = s.client.top > s.outer.top;
         const Point at_bar{center(s.outer).x,
                            edge ? (s.outer.top + s.client.top) / 2 : center(s.outer).y};
         pointer_to(at_bar);
         x().xdotool({"keydown", "F7"});
-        const bool attached = eventually([&] { return attached_to(title); });
+        const bool done = eventually(attached);
         x().xdotool({"keyup", "F7"});
-        return attached;
+        return done;
     }
 
     // The window manager's icon of ours (WM_STATE Iconic), 0 when none shows.

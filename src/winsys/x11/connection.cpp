@@ -161,6 +161,7 @@ void X11Desktop::intern_atoms()
         {"WM_DELETE_WINDOW", &m_atoms.wm_delete_window},
         {"WM_CLIENT_LEADER", &m_atoms.wm_client_leader},
         {"COMPOUND_TEXT", &m_atoms.compound_text},
+        {"_GTK_FRAME_EXTENTS", &m_atoms.gtk_frame_extents},
         {"_ZANDREL_CLOCK", &m_atoms.clock},
     };
     std::array<xcb_intern_atom_cookie_t, std::size(names)> cookies{};

@@ -52,18 +52,23 @@ Foreign* X11Desktop::meet(xcb_window_t w)
     auto select = xcb_change_window_attributes_checked(m_c, w, XCB_CW_EVENT_MASK, &mask);
     auto tree_cookie = xcb_query_tree(m_c, w);
     auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+    auto shadow_cookie =
+        xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4);
     const bool failed = request_failed(select);
     xcb_generic_error_t* e = nullptr;
     auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
     e = nullptr;
     auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+    e = nullptr;
+    auto shadow = checked(xcb_get_property_reply(m_c, shadow_cookie, &e), &e);
     Foreign f;
-    if (failed || !tree || !state) {
+    if (failed || !tree || !state || !shadow) {
         f.alive = false;
     } else {
         f.parent = tree->parent;
         const bool managed = state->type == m_atoms.wm_state && !values32(state.get()).empty();
         f.toplevel = managed || tree->parent == m_root;
+        f.shadow = extents_of(values32(shadow.get()), extents_limit());
     }
     return &m_foreign.emplace(w, f).first->second;
 }
@@ -114,7 +119,6 @@ std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
 // reads only the frame's geometry, usually fetched with the pointer.
 std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
 {
-    if (f.hidden || f.reshowing) return f.kept;
     if (!f.frame) f.frame = frame_of(w);
     if (!f.frame) {
         f.alive = false;
@@ -130,6 +134,38 @@ std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
         return std::nullopt;
     }
     return read_frame_rect(f.frame);
+}
+
+// No margin is believed that is wider than the screen.
+int X11Desktop::extents_limit() const
+{
+    return std::max(m_screen->width_in_pixels, m_screen->height_in_pixels);
+}
+
+// The shadow as the client last wrote it: a change only marks it stale, so a
+// client that rewrites it over and over costs one read when it is next needed.
+Extents X11Desktop::shadow_of(Foreign& f, xcb_window_t w)
+{
+    if (!f.shadow_stale) return f.shadow;
+    f.shadow_stale = false;
+    xcb_generic_error_t* e = nullptr;
+    auto r = checked(
+        xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4),
+            &e),
+        &e);
+    f.shadow = extents_of(values32(r.get()), extents_limit());
+    return f.shadow;
+}
+
+// The one place where a top-level's X geometry becomes its outer rectangle
+// (frame_from_outer, in move and in finish_reshow, is the way back).
+std::optional<Rect> X11Desktop::toplevel_outer(Foreign& f, xcb_window_t w)
+{
+    if (f.hidden || f.reshowing) return f.kept;
+    auto frame = frame_rect(f, w);
+    if (!frame) return std::nullopt;
+    return outer_from_frame(*frame, shadow_of(f, w));
 }
 
 std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
@@ -168,7 +204,7 @@ std::optional<Rect> X11Desktop::outer_rect(NativeId id)
         return r;
     }
     watch(w);
-    auto r = frame_rect(*f, w);
+    auto r = toplevel_outer(*f, w);
     // A frame can outlive its client for a moment (the window manager destroys
     // it when it hears of the client's end). The server sends a DestroyNotify
     // before any reply to a request it handled after the destruction, so it is
@@ -326,14 +362,15 @@ bool X11Desktop::move(NativeId id, Rect outer)
         f->alive = false;
         return false;
     }
-    if (move_toplevel(w, f->frame, outer)) return true;
+    const Rect want = frame_from_outer(outer, shadow_of(*f, w));
+    if (move_toplevel(w, f->frame, want)) return true;
     // The frame may have been replaced meanwhile; one more try with the new one.
     f->frame = frame_of(w);
     if (!f->frame) {
         f->alive = false;
         return false;
     }
-    return move_toplevel(w, f->frame, outer);
+    return move_toplevel(w, f->frame, want);
 }
 
 // --- Hiding and showing again ------------------------------------------------------------------
@@ -357,7 +394,7 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
     }
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     if (f.toplevel) {
-        auto rect = frame_rect(f, w);
+        auto rect = toplevel_outer(f, w);
         auto states = read_states(w);
         if (!rect || !states) {
             f.alive = false;
@@ -414,7 +451,7 @@ void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
     if (!f.alive) return;
     if (f.toplevel) {
         f.frame = frame_of(w);
-        if (f.frame) move_toplevel(w, f.frame, f.kept);
+        if (f.frame) move_toplevel(w, f.frame, frame_from_outer(f.kept, shadow_of(f, w)));
         if (f.kept_above) {
             if (m_wm.ewmh && m_wm.wm_state) {
                 request_above(w, true);

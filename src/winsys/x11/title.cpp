@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "winsys/utf8.h"
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
@@ -121,14 +122,14 @@ std::string compound_text_to_utf8(std::string_view text)
         }
         ++i;
     }
-    return out;
+    return valid_utf8(out);
 }
 
 std::string decode_text(std::string_view bytes, TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::latin1: return latin1_to_utf8(bytes);
-    case TextEncoding::utf8: return std::string(bytes);
+    case TextEncoding::utf8: return valid_utf8(bytes);
     case TextEncoding::compound_text: return compound_text_to_utf8(bytes);
     }
     return std::string(bytes);
@@ -155,7 +156,7 @@ std::optional<std::string> X11Desktop::name_replies(const NameCookies& cookies)
                                 static_cast<size_t>(xcb_get_property_value_length(r)));
     };
     if (net->type == m_ewmh.UTF8_STRING && net->format == 8 && !text_of(net.get()).empty()) {
-        return std::string(text_of(net.get()));
+        return decode_text(text_of(net.get()), TextEncoding::utf8);
     }
     if (wm->format != 8) return std::string();
     TextEncoding encoding = TextEncoding::latin1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "winsys/utf8.h"
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
@@ -44,6 +45,16 @@ void X11Desktop::set_text_property(xcb_window_t w, xcb_atom_t prop, std::string_
                         static_cast<uint32_t>(text.size()), text.data());
 }
 
+// The caption as window and icon name, in the old properties and the EWMH ones.
+// It is valid UTF-8 (made so where it is stored), as UTF8_STRING requires.
+void X11Desktop::set_captions(xcb_window_t w, std::string_view caption)
+{
+    set_text_property(w, XCB_ATOM_WM_NAME, caption);
+    set_text_property(w, m_ewmh._NET_WM_NAME, caption);
+    set_text_property(w, XCB_ATOM_WM_ICON_NAME, caption);
+    set_text_property(w, m_ewmh._NET_WM_ICON_NAME, caption);
+}
+
 void X11Desktop::set_hints(xcb_window_t w, const Ours& o, bool iconic)
 {
     xcb_icccm_wm_hints_t hints{};
@@ -71,7 +82,7 @@ NativeId X11Desktop::create_toplevel(const TopLevelSpec& spec)
     o.has_close = spec.has_close;
     o.width = std::max(1, spec.client_width);
     o.height = std::max(1, spec.client_height);
-    o.caption = spec.caption;
+    o.caption = valid_utf8(spec.caption);
     o.parent = m_root;
     const xcb_window_t w = xcb_generate_id(m_c);
     // The group is led by the window at the top of the owner chain: the program's
@@ -92,10 +103,7 @@ NativeId X11Desktop::create_toplevel(const TopLevelSpec& spec)
                       m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
     xcb_icccm_set_wm_class(m_c, w, sizeof kClass, kClass);
-    set_text_property(w, XCB_ATOM_WM_NAME, o.caption);
-    set_text_property(w, m_ewmh._NET_WM_NAME, o.caption);
-    set_text_property(w, XCB_ATOM_WM_ICON_NAME, o.caption);
-    set_text_property(w, m_ewmh._NET_WM_ICON_NAME, o.caption);
+    set_captions(w, o.caption);
     xcb_atom_t protocols[] = {m_atoms.wm_delete_window};
     xcb_icccm_set_wm_protocols(m_c, w, m_ewmh.WM_PROTOCOLS, 1, protocols);
 
@@ -172,11 +180,8 @@ void X11Desktop::set_caption(NativeId id, std::string_view caption)
     Ours* o = ours(id);
     if (!o) return;
     const auto w = static_cast<xcb_window_t>(id);
-    o->caption = std::string(caption);
-    set_text_property(w, XCB_ATOM_WM_NAME, caption);
-    set_text_property(w, m_ewmh._NET_WM_NAME, caption);
-    set_text_property(w, XCB_ATOM_WM_ICON_NAME, caption);
-    set_text_property(w, m_ewmh._NET_WM_ICON_NAME, caption);
+    o->caption = valid_utf8(caption);
+    set_captions(w, o->caption);
     if (o->icon_window && o->shown == ShowState::minimized) {
         paint_icon_window(*o, Rect{0, 0, 0x7FFF, 0x7FFF});
     }
@@ -291,6 +296,10 @@ void X11Desktop::on_property(const xcb_property_notify_event_t* ev)
     }
     Foreign* f = known(ev->window);
     if (!f) return;
+    if (ev->atom == m_atoms.gtk_frame_extents) {
+        f->shadow_stale = true;
+        return;
+    }
     // A window we showed again is managed once the window manager sets WM_STATE
     // Normal.
     if (ev->atom == m_atoms.wm_state && f->reshowing) {

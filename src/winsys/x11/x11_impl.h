@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "winsys/desktop.h"
+#include "winsys/x11/outer.h"
 
 namespace winsys::x11 {
 
@@ -46,6 +47,7 @@ struct Atoms {
     xcb_atom_t wm_delete_window = 0;
     xcb_atom_t wm_client_leader = 0;
     xcb_atom_t compound_text = 0;
+    xcb_atom_t gtk_frame_extents = 0;
     xcb_atom_t clock = 0;  // a property of our own that we touch to learn the server time
 };
 
@@ -78,6 +80,10 @@ struct Foreign {
     bool toplevel = true;
     xcb_window_t parent = 0;  // the X parent as last seen
     xcb_window_t frame = 0;   // top-levels: the root's child that holds it; 0: find again
+    // Top-levels: the invisible margins the client draws around itself
+    // (_GTK_FRAME_EXTENTS), read when met and again after it changes.
+    Extents shadow;
+    bool shadow_stale = false;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
     bool hidden_mapped = false;  // it was on screen when we hid it (so we map it again)
@@ -273,6 +279,11 @@ private:
     Foreign* known(xcb_window_t w);
     xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
     std::optional<Rect> frame_rect(Foreign& f, xcb_window_t w);
+    // A top-level's outer rectangle: where it was kept while hidden, else its
+    // frame less its shadow.
+    std::optional<Rect> toplevel_outer(Foreign& f, xcb_window_t w);
+    Extents shadow_of(Foreign& f, xcb_window_t w);
+    int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
     std::optional<Rect> child_rect(xcb_window_t w);
     bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
@@ -308,6 +319,7 @@ private:
     // --- toplevels.cpp: our own windows -------------------------------------------------
     Ours* ours(NativeId w);
     void set_text_property(xcb_window_t w, xcb_atom_t prop, std::string_view text);
+    void set_captions(xcb_window_t w, std::string_view caption);
     void set_hints(xcb_window_t w, const Ours& o, bool iconic);
     void withdraw(xcb_window_t w, Ours& o);
     void read_our_state(xcb_window_t w, Ours& o);

@@ -1,0 +1,186 @@
+// The real zandrel binary with targets whose frames are not what they seem:
+// windows that draw their own frame inside an invisible shadow
+// (_GTK_FRAME_EXTENTS), GTK's under xfwm4 with its compositor on and one of
+// ours with no window manager and under openbox; and a window that writes
+// absurd _NET_FRAME_EXTENTS on itself.
+#include <cstdio>
+#include <cstring>
+
+#include "x11/zandrel_fixture.h"
+
+namespace {
+
+using namespace xt;
+
+class FramesTest : public ZandrelTest {
+protected:
+    // With zandrel attached in move mode, the pointer enters the target
+    // (`where` is its outer rectangle as the test sees it) four times: it lands
+    // exactly in the top-left, bottom-left, bottom-right and top-right corners
+    // in turn. `before_each` runs before each entry. Returns the last corner.
+    Rect round_the_corners(
+        const Rect& start, const std::function<Rect()>& where,
+        const std::function<void()>& before_each = [] {})
+    {
+        const int w = start.width(), h = start.height();
+        const Rect corners[] = {at(0, 0, start), at(0, kScreenH - h, start),
+                                at(kScreenW - w, kScreenH - h, start), at(kScreenW - w, 0, start)};
+        Rect from = start;
+        for (const Rect& corner : corners) {
+            before_each();
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return where() == corner; }))
+                << testing::PrintToString(where()) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        return from;
+    }
+};
+
+class DrawnFrames : public FramesTest {
+protected:
+    // A window that draws its own frame, titled `title`, at x, y; 0 when it
+    // does not show. GTK gives its header-bar windows a shadow only where the
+    // window manager says it knows _GTK_FRAME_EXTENTS (xfwm4 does, openbox
+    // does not): there the GTK dialog of `zenity --info`, elsewhere a window
+    // of ours that sets the property and asks for no decoration as GTK does.
+    xcb_window_t start_drawn(const std::string& title, int x_pos, int y_pos)
+    {
+        if (GetParam() == Wm::xfwm4_compositing) return start_zenity(title, x_pos, y_pos);
+        return x().create_window(title, x_pos, y_pos, 200, 150, 0, [&](xcb_window_t w) {
+            const uint32_t no_decoration[] = {2, 0, 0, 0, 0};
+            const xcb_atom_t motif = x().atom("_MOTIF_WM_HINTS");
+            x().set_property(w, motif, motif, 32, no_decoration, 5);
+            const uint32_t shadow[] = {10, 20, 5, 15};
+            x().set_property(w, x().atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, shadow, 4);
+        });
+    }
+    // The GTK dialog of `zenity --info` with client-side decorations, placed
+    // at x, y; 0 when it does not show.
+    xcb_window_t start_zenity(const std::string& title, int x_pos, int y_pos)
+    {
+        x().spawn(
+            {"zenity", "--info", "--title", title, "--text", "Drawn by itself"}, "/dev/null",
+            {"LC_ALL=C.UTF-8", "GTK_CSD=1", "GDK_BACKEND=x11", "GDK_SCALE=1", "NO_AT_BRIDGE=1"});
+        xcb_window_t w = 0;
+        if (!eventually([&] { return (w = x().find_client_of_class("zenity")) != 0; }, 10000))
+            return 0;
+        if (!x().wait_shown(w) || !eventually([&] { return margins(w).has_value(); })) return 0;
+        return x().place(w, x_pos, y_pos) ? w : 0;
+    }
+    // _GTK_FRAME_EXTENTS as xprop reads it: left, right, top, bottom.
+    std::optional<std::array<int, 4>> margins(xcb_window_t w)
+    {
+        const std::string out = x().tool({"xprop", "-id", hex(w), "_GTK_FRAME_EXTENTS"});
+        std::array<int, 4> m{};
+        if (std::sscanf(out.c_str(), "_GTK_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &m[0], &m[1],
+                        &m[2], &m[3]) != 4)
+            return std::nullopt;
+        return m;
+    }
+    // What shows of the window: its outer rectangle less the shadow.
+    Rect visible(xcb_window_t w)
+    {
+        const Rect outer = x().seen(w).outer;
+        const auto m = margins(w).value_or(std::array<int, 4>{});
+        return Rect{outer.left + m[0], outer.top + m[2], outer.right - m[1], outer.bottom - m[3]};
+    }
+};
+
+// Its visible edges land exactly in each corner in turn, the pointer in its
+// shadow leaves it where it is, and on close the visible window is back where
+// it was.
+TEST_P(DrawnFrames, AHeaderBarWindowLandsExactlyInEachCorner)
+{
+    const xcb_window_t w = start_drawn("Drawn Frame", 300, 120);
+    ASSERT_NE(w, 0u) << "the window did not show";
+    const auto m = *margins(w);
+    ASSERT_GT(m[0] + m[1] + m[2] + m[3], 0) << "no shadow";
+    const Rect start = visible(w);
+    x().pointer_to(620, 20);
+    Process& zandrel = start_zandrel({"Drawn Frame"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Drawn Frame"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    const Rect from = round_the_corners(start, [&] { return visible(w); });
+    // In the left shadow, beside the visible edge.
+    pointer_to({from.left - m[0] / 2, center(from).y});
+    EXPECT_TRUE(holds_for([&] { return visible(w) == from; }, 400))
+        << testing::PrintToString(visible(w));
+    pointer_to(center(from));
+    EXPECT_TRUE(eventually([&] { return visible(w) == at(0, 0, start); }))
+        << testing::PrintToString(visible(w));
+
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0) << log();
+    EXPECT_TRUE(eventually([&] { return visible(w) == start; }))
+        << testing::PrintToString(visible(w));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, DrawnFrames, testing::ValuesIn([] {
+                             std::vector<Wm> wms{Wm::none, Wm::openbox};
+                             if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0)
+                                 wms.push_back(Wm::xfwm4_compositing);
+                             return wms;
+                         }()),
+                         wm_name);
+
+// The X rectangle, border included, of the root's child that holds `w` (its
+// frame, or the window itself without a window manager), as xwininfo sees it
+// walking up to it; no property of the window's enters it.
+Rect frame_seen(XServer& x, xcb_window_t w)
+{
+    std::string id = hex(w);
+    std::string info;
+    auto field = [&](const char* label) {
+        const size_t at = info.find(label);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + std::strlen(label);
+        return info.substr(from, info.find_first_of(" \n", from) - from);
+    };
+    for (int depth = 0; depth < 8; ++depth) {
+        info = x.tool({"xwininfo", "-children", "-id", id});
+        const std::string parent = field("Parent window id: ");
+        if (parent.empty() || parent == field("Root window id: ")) break;
+        id = parent;
+    }
+    info = x.tool({"xwininfo", "-id", id});
+    auto number = [&](const char* label) { return std::atoi(field(label).c_str()); };
+    const int left = number("Absolute upper-left X:  "), top = number("Absolute upper-left Y:  ");
+    const int border = 2 * number("Border width: ");
+    return Rect{left, top, left + number("Width: ") + border, top + number("Height: ") + border};
+}
+
+class AbsurdFrameExtents : public FramesTest {};
+
+// A client that writes absurd _NET_FRAME_EXTENTS on its own window (negative,
+// larger than the screen) moves no corner: the target's outer rectangle is its
+// frame's, it lands exactly in each corner, and close puts it back. The
+// oracle reads the frame itself, since the property lies.
+TEST_P(AbsurdFrameExtents, MoveNoCorner)
+{
+    const xcb_window_t target = x().create_window("Absurd Extents", 400, 200, 120, 90);
+    const xcb_atom_t extents = x().atom("_NET_FRAME_EXTENTS");
+    const uint32_t absurd[] = {0xFFFFFFD8u, 100000, 0xFFFFFFFFu, 5000};  // -40, ..., -1, ...
+    auto lie = [&] { x().set_property(target, extents, XCB_ATOM_CARDINAL, 32, absurd, 4); };
+    lie();
+    const Rect start = frame_seen(x(), target);
+    x().pointer_to(600, 20);
+    Process& zandrel = start_zandrel({"Absurd Extents"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Absurd Extents"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    // The lie told again before each entry, should the window manager have
+    // written the truth meanwhile.
+    round_the_corners(
+        start, [&] { return frame_seen(x(), target); }, lie);
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0) << log();
+    EXPECT_TRUE(eventually([&] { return frame_seen(x(), target) == start; }))
+        << testing::PrintToString(frame_seen(x(), target));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, AbsurdFrameExtents, testing::Values(Wm::none, Wm::openbox), wm_name);
+
+}  // namespace
