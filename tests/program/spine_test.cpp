@@ -44,6 +44,30 @@ TEST(CommandLine, TitleAndSwitches)
     }
 }
 
+TEST(CommandLine, MonitorAndWorkAreaSwitches)
+{
+    const struct {
+        const char* cmdline;
+        const char* title;
+        int monitor;
+        int work_area;
+    } rows[] = {
+        {"Clock", "Clock", 0, 0},
+        {"Clock /MONITOR", "Clock", 1, 0},
+        {"Clock/workarea", "Clock", 0, 1},
+        {"My Clock /WorkArea /ontop/Monitor", "My Clock", 1, 1},
+        {"/MONITORS", "", 1, 0},
+        {"Clock MONITOR WORKAREA", "Clock MONITOR WORKAREA", 0, 0},
+    };
+    for (const auto& row : rows) {
+        ResetTrackerState();
+        ParseCommandLine(row.cmdline);
+        EXPECT_STREQ(szWinName, row.title) << "command line '" << row.cmdline << "'";
+        EXPECT_EQ(UseMonitor, row.monitor) << "command line '" << row.cmdline << "'";
+        EXPECT_EQ(UseWorkArea, row.work_area) << "command line '" << row.cmdline << "'";
+    }
+}
+
 TEST(CommandLine, LongerThanTheTitleBufferIsCutAndStillSeesItsSwitches)
 {
     // The title keeps its first 255 bytes; the switches are found in the whole line.

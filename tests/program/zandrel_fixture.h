@@ -28,6 +28,8 @@ constexpr int kTick = 100;
 
 class Zandrel {
 public:
+    explicit Zandrel(int width = 640, int height = 480) : desk(width, height) {}
+
     winsys::sim::SimDesktop desk;
 
     // Starts the program with `cmdline`; foreign windows added before are there

@@ -59,6 +59,7 @@ constexpr uint32_t kUnpainted = 0xFFFFFFFF;  // client pixels before the first p
 struct SimState {
     int width = 640;
     int height = 480;
+    std::vector<Monitor> monitors;  // empty: the screen alone
     NativeId next_id = 0x1000;
     std::map<NativeId, SimWindow> windows;
     std::vector<NativeId> stack;      // every top-level, bottom to top; the topmost band last
