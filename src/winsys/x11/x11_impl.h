@@ -34,6 +34,12 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 using Error = Reply<xcb_generic_error_t>;
 using EventPtr = Reply<xcb_generic_event_t>;
 
+// The events we select on the root, and on other programs' windows that we
+// watch (their structure and property changes).
+constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kForeignEventMask =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
 // ICCCM window states (WM_STATE and WM_CHANGE_STATE).
 constexpr uint32_t kWithdrawnState = 0;
 constexpr uint32_t kNormalState = 1;
@@ -153,6 +159,20 @@ struct WindowStates {
     bool above = false;
 };
 
+// The monitors and their work areas as last read, kept until an event says
+// they may have changed (monitors.cpp).
+struct Displays {
+    bool ready = false;           // the extensions are known and their events selected
+    bool stale = false;           // an event says the monitors or struts may have changed
+    uint8_t randr_event = 0;      // RandR's first event code; 0 without RandR
+    bool randr_monitors = false;  // RandR 1.5: monitors of its own
+    bool xinerama = false;
+    std::vector<Monitor> monitors;
+    std::vector<xcb_window_t> strut_windows;  // the windows whose struts count now
+};
+
+struct Strut;
+
 // The 32-bit items of a property (none when it is missing or of another format).
 inline std::span<const uint32_t> values32(const xcb_get_property_reply_t* r)
 {
@@ -257,6 +277,13 @@ private:
     // taken back yet); -1 for none.
     int64_t internal_deadline() const;
 
+    // --- monitors.cpp: the monitors and their work areas --------------------------------
+    void start_displays();
+    std::vector<Rect> read_heads(Rect* root, size_t* primary);
+    std::vector<Strut> read_struts(Rect root);
+    void refresh_displays();
+    void note_display_event(const xcb_generic_event_t* ev);
+
     // --- wm.cpp: the window manager ----------------------------------------------------
     void detect_wm();
     // A client message to the window manager about `window`; returns its sequence number.
@@ -345,6 +372,7 @@ private:
     std::unordered_map<xcb_window_t, Foreign> m_foreign;
     std::unordered_map<xcb_window_t, Ours> m_ours;
     std::vector<xcb_window_t> m_reshowing;
+    Displays m_displays;
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
