@@ -1,11 +1,13 @@
 // The monitors and their work areas: Xinerama's heads where that extension is
 // active, else RandR's monitors, else the root; the primary as RandR marks it.
 // Each monitor's work area is the monitor less the struts of the panels and
-// docks that touch it. All of it is read when first asked for and then kept
-// as it is until an event says it may have changed: RandR's notifications, a
-// new configuration of the root (monitors set or deleted), a window mapped on
-// the root, a window with struts going, or struts written anew. A change that
-// alters the answer becomes a display_change event.
+// docks that touch it. All of it is read when first asked for and then kept:
+// events say what may have changed (RandR's notifications and a new
+// configuration of the root for the heads; a window mapped on the root or put
+// in a window manager's frame, a watched window mapped, unmapped or gone,
+// struts written anew for the work areas), and only that is read again, once
+// the events that have come are handled. A change that alters the answer becomes a
+// display_change event.
 #include "winsys/x11/monitors.h"
 
 #include <xcb/randr.h>
@@ -109,11 +111,12 @@ void X11Desktop::start_displays()
         kRootEventMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
     m_displays.ready = true;
+    m_displays.heads_stale = true;
 }
 
 // The heads: Xinerama's while it is active, else RandR's monitors, else the
-// root alone; `primary` is the place of the one RandR marks primary.
-std::vector<Rect> X11Desktop::read_heads(Rect* root, size_t* primary)
+// root alone; the primary is the one RandR marks primary.
+void X11Desktop::read_heads()
 {
     xcb_xinerama_is_active_cookie_t active_cookie{};
     xcb_xinerama_query_screens_cookie_t screens_cookie{};
@@ -137,8 +140,8 @@ std::vector<Rect> X11Desktop::read_heads(Rect* root, size_t* primary)
         randr = checked(xcb_randr_get_monitors_reply(m_c, monitors_cookie, &e), &e);
     }
     auto geometry = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
-    *root = geometry ? Rect{0, 0, geometry->width, geometry->height}
-                     : Rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
+    const Rect root = geometry ? Rect{0, 0, geometry->width, geometry->height}
+                               : Rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
 
     std::vector<Rect> heads;
     std::optional<Rect> marked;
@@ -161,17 +164,18 @@ std::vector<Rect> X11Desktop::read_heads(Rect* root, size_t* primary)
             if (!r.empty()) heads.push_back(r);
         }
     }
-    if (heads.empty()) heads.push_back(*root);
+    if (heads.empty()) heads.push_back(root);
     auto at = marked ? std::find(heads.begin(), heads.end(), *marked) : heads.end();
-    *primary = at == heads.end() ? 0 : static_cast<size_t>(at - heads.begin());
-    return heads;
+    m_displays.primary = at == heads.end() ? 0 : static_cast<size_t>(at - heads.begin());
+    m_displays.heads = std::move(heads);
+    m_displays.root = root;
 }
 
-// The struts of the mapped windows that other programs show on the root: the
-// root's children (the clients themselves without a window manager) and the
-// clients a window manager lists. Every one of them is watched from now on, so
-// that struts written later are seen.
-std::vector<Strut> X11Desktop::read_struts(Rect root)
+// The windows of others there are at the start: the root's children (the
+// clients themselves without a window manager) and the clients a window
+// manager lists. Later ones are met as they are mapped on the root or put in
+// a window manager's frame.
+std::vector<xcb_window_t> X11Desktop::read_candidates()
 {
     auto tree_cookie = xcb_query_tree(m_c, m_root);
     auto clients_cookie =
@@ -186,59 +190,94 @@ std::vector<Strut> X11Desktop::read_struts(Rect root)
         candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
     for (uint32_t w : values32(clients.get())) candidates.push_back(w);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    std::erase_if(candidates, [&](xcb_window_t w) { return is_ours(w); });
+    return candidates;
+}
+
+// Looks at windows that may have come, gone or changed their struts. Those of
+// others are watched from then on, so that a later map, unmap or new struts
+// are seen (the events are asked for before the window is looked at, so that
+// nothing falls in between); the struts of those that are mapped are kept.
+// The requests for all of them go out before the first reply is read.
+void X11Desktop::examine(const std::vector<xcb_window_t>& windows)
+{
+    std::vector<xcb_window_t> list(windows);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::erase_if(list, [&](xcb_window_t w) { return w == XCB_NONE || w == m_root || is_ours(w); });
 
     struct Cookies {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_property_cookie_t partial, plain;
     };
     std::vector<Cookies> cookies;
-    cookies.reserve(candidates.size());
-    for (xcb_window_t w : candidates) {
+    cookies.reserve(list.size());
+    for (xcb_window_t w : list) {
+        if (!m_displays.watched.contains(w)) {
+            xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &kForeignEventMask);
+        }
         cookies.push_back(Cookies{
             xcb_get_window_attributes(m_c, w),
             xcb_get_property(m_c, 0, w, m_ewmh._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12),
             xcb_get_property(m_c, 0, w, m_ewmh._NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4)});
     }
-    std::vector<Strut> struts;
-    m_displays.strut_windows.clear();
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const xcb_window_t w = list[i];
+        xcb_generic_error_t* e = nullptr;
         auto attributes =
             checked(xcb_get_window_attributes_reply(m_c, cookies[i].attributes, &e), &e);
         auto partial = checked(xcb_get_property_reply(m_c, cookies[i].partial, &e), &e);
         auto plain = checked(xcb_get_property_reply(m_c, cookies[i].plain, &e), &e);
-        if (!attributes || attributes->override_redirect ||
-            attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        // Gone, or a menu or tooltip that no window manager sees.
+        if (!attributes || attributes->override_redirect) {
+            m_displays.watched.erase(w);
+            m_displays.struts.erase(w);
             continue;
         }
-        xcb_change_window_attributes(m_c, candidates[i], XCB_CW_EVENT_MASK, &kForeignEventMask);
-        if (auto s = strut_of(values32(partial.get()), values32(plain.get()), root)) {
-            struts.push_back(*s);
-            m_displays.strut_windows.push_back(candidates[i]);
+        m_displays.watched.insert(w);
+        // A client inside a frame the window manager has not mapped yet counts.
+        std::optional<Strut> s;
+        if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+            s = strut_of(values32(partial.get()), values32(plain.get()), m_displays.root);
+        }
+        if (s) {
+            m_displays.struts[w] = *s;
+        } else {
+            m_displays.struts.erase(w);
         }
     }
-    return struts;
 }
 
-// Reads the monitors and their work areas again; a different answer from the
-// last one is a display_change.
+// Reads again what events said may have changed, and works the monitors out
+// anew; a different answer from the last one is a display_change.
 void X11Desktop::refresh_displays()
 {
-    if (!m_displays.ready) start_displays();
+    const bool first = !m_displays.ready;
+    if (first) start_displays();
     m_displays.stale = false;
-    Rect root;
-    size_t primary = 0;
-    const std::vector<Rect> heads = read_heads(&root, &primary);
-    const std::vector<Strut> struts = read_struts(root);
+    std::vector<xcb_window_t> windows = std::move(m_displays.to_examine);
+    m_displays.to_examine.clear();
+    if (m_displays.heads_stale) {
+        m_displays.heads_stale = false;
+        const Rect before = m_displays.root;
+        read_heads();
+        // The older struts span the whole edge of the root as it was.
+        if (m_displays.root != before) {
+            for (const auto& [w, strut] : m_displays.struts) windows.push_back(w);
+        }
+    }
+    if (first) windows = read_candidates();
+    if (!windows.empty()) examine(windows);
     flush();
+
+    std::vector<Strut> struts;
+    for (const auto& [w, strut] : m_displays.struts) struts.push_back(strut);
     std::vector<Monitor> monitors;
-    for (size_t i = 0; i < heads.size(); ++i) {
-        monitors.push_back(Monitor{heads[i], work_area(heads[i], root, struts), i == primary});
+    for (size_t i = 0; i < m_displays.heads.size(); ++i) {
+        const Rect head = m_displays.heads[i];
+        monitors.push_back(
+            Monitor{head, work_area(head, m_displays.root, struts), i == m_displays.primary});
     }
     if (monitors == m_displays.monitors) return;
-    const bool first = m_displays.monitors.empty();
     m_displays.monitors = std::move(monitors);
     if (!first) {
         Event e;
@@ -253,48 +292,68 @@ std::vector<Monitor> X11Desktop::monitors()
     return m_displays.monitors;
 }
 
-// Marks the monitors as possibly changed when an event says so; wait() reads
-// them again once the events that have come are handled.
+// Notes what an event says may have changed; wait() reads it again once the
+// events that have come are handled. Nothing is asked of the server here.
 void X11Desktop::note_display_event(const xcb_generic_event_t* ev)
 {
     if (!m_displays.ready) return;
+    Displays& d = m_displays;
     const uint8_t type = ev->response_type & 0x7F;
-    auto has_strut = [&](xcb_window_t w) {
-        return std::find(m_displays.strut_windows.begin(), m_displays.strut_windows.end(), w) !=
-               m_displays.strut_windows.end();
-    };
-    if (m_displays.randr_event &&
-        (type == m_displays.randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-         type == m_displays.randr_event + XCB_RANDR_NOTIFY)) {
-        m_displays.stale = true;
+    if (d.randr_event && (type == d.randr_event + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                          type == d.randr_event + XCB_RANDR_NOTIFY)) {
+        d.heads_stale = d.stale = true;
         return;
     }
-    bool changed = false;
+    // A window that is not mapped reserves nothing; one that has gone is not
+    // watched any more.
+    auto unmapped = [&](xcb_window_t w) {
+        if (d.struts.erase(w)) d.stale = true;
+    };
     switch (type) {
     case XCB_CONFIGURE_NOTIFY:
-        changed = reinterpret_cast<const xcb_configure_notify_event_t*>(ev)->window == m_root;
+        // Monitors set or deleted, or the root resized.
+        if (reinterpret_cast<const xcb_configure_notify_event_t*>(ev)->window == m_root) {
+            d.heads_stale = d.stale = true;
+        }
         break;
     case XCB_MAP_NOTIFY: {
         auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(ev);
-        changed = (map->event == m_root && !map->override_redirect) || has_strut(map->window);
+        if ((map->event == m_root && !map->override_redirect) || d.watched.contains(map->window)) {
+            d.to_examine.push_back(map->window);
+            d.stale = true;
+        }
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // A window manager takes a new client into its frame.
+        auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(ev);
+        if (reparent->event == m_root && reparent->parent != m_root) {
+            d.to_examine.push_back(reparent->window);
+            d.stale = true;
+        }
         break;
     }
     case XCB_UNMAP_NOTIFY:
-        changed = has_strut(reinterpret_cast<const xcb_unmap_notify_event_t*>(ev)->window);
+        unmapped(reinterpret_cast<const xcb_unmap_notify_event_t*>(ev)->window);
         break;
-    case XCB_DESTROY_NOTIFY:
-        changed = has_strut(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window);
+    case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t w = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window;
+        unmapped(w);
+        d.watched.erase(w);
         break;
+    }
     case XCB_PROPERTY_NOTIFY: {
         auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
-        changed = property->atom == m_ewmh._NET_WM_STRUT_PARTIAL ||
-                  property->atom == m_ewmh._NET_WM_STRUT ||
-                  (property->window == m_root && property->atom == m_ewmh._NET_CLIENT_LIST);
+        if ((property->atom == m_ewmh._NET_WM_STRUT_PARTIAL ||
+             property->atom == m_ewmh._NET_WM_STRUT) &&
+            d.watched.contains(property->window)) {
+            d.to_examine.push_back(property->window);
+            d.stale = true;
+        }
         break;
     }
     default: break;
     }
-    if (changed) m_displays.stale = true;
 }
 
 }  // namespace winsys::x11

@@ -17,9 +17,11 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "winsys/desktop.h"
+#include "winsys/x11/monitors.h"
 
 namespace winsys::x11 {
 
@@ -167,11 +169,17 @@ struct Displays {
     uint8_t randr_event = 0;      // RandR's first event code; 0 without RandR
     bool randr_monitors = false;  // RandR 1.5: monitors of its own
     bool xinerama = false;
+    // What the next refresh reads again.
+    bool heads_stale = false;
+    bool clients_stale = false;            // the window manager's list of clients
+    std::vector<xcb_window_t> to_examine;  // windows whose map state and struts may be new
+    std::vector<Rect> heads;
+    size_t primary = 0;
+    Rect root;
+    std::unordered_set<xcb_window_t> watched;        // windows of others, events selected
+    std::unordered_map<xcb_window_t, Strut> struts;  // those of them that reserve edges
     std::vector<Monitor> monitors;
-    std::vector<xcb_window_t> strut_windows;  // the windows whose struts count now
 };
-
-struct Strut;
 
 // The 32-bit items of a property (none when it is missing or of another format).
 inline std::span<const uint32_t> values32(const xcb_get_property_reply_t* r)
@@ -279,8 +287,9 @@ private:
 
     // --- monitors.cpp: the monitors and their work areas --------------------------------
     void start_displays();
-    std::vector<Rect> read_heads(Rect* root, size_t* primary);
-    std::vector<Strut> read_struts(Rect root);
+    void read_heads();
+    std::vector<xcb_window_t> read_candidates();
+    void examine(const std::vector<xcb_window_t>& windows);
     void refresh_displays();
     void note_display_event(const xcb_generic_event_t* ev);
 
