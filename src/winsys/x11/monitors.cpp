@@ -265,7 +265,10 @@ void X11Desktop::refresh_displays()
             for (const auto& [w, strut] : m_displays.struts) windows.push_back(w);
         }
     }
-    if (first) windows = read_candidates();
+    if (first) {
+        const std::vector<xcb_window_t> there = read_candidates();
+        windows.insert(windows.end(), there.begin(), there.end());
+    }
     if (!windows.empty()) examine(windows);
     flush();
 
