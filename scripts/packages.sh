@@ -8,15 +8,17 @@ zandrel_build_packages=(
     cmake g++ make pkg-config
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev
     libgtest-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.
 zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: further target windows (zenity's is a GTK window
-# that draws its own frame), and more window managers to run them under (xfwm4
-# reads its settings over a D-Bus session).
-zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon)
+# that draws its own frame), more window managers to run them under (xfwm4
+# reads its settings over a D-Bus session), and several monitors: a nested
+# Xephyr with Xinerama heads, and xrandr to set monitors.
+zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the

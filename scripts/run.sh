@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Zandrel and runs it:
-#   scripts/run.sh [TITLE] [/ONTOP] [/QUORRIN]
+#   scripts/run.sh [TITLE] [/ONTOP] [/QUORRIN] [/MONITOR] [/WORKAREA]
 # It installs the Debian packages that are missing, makes a Release build in
 # build/ and, with $DISPLAY set, runs build/zandrel there with the arguments as
 # given. Without a display it shows Zandrel at work on a virtual display of its

@@ -19,10 +19,11 @@ const char szNullParWinClass[] = "NullParWinClass"; /* class of the hidden paren
 /* ------------------------------------------------------------------------ */
 /* Start-up and the message loop                                             */
 
-/* The command line is a window title followed by the switches "/ONTOP" and
-   "/QUORRIN", in any letter case and order. The switches are found anywhere in
-   the whole command line; the title is the text before the first '/', less
-   the one space just before it. szWinName keeps at most 255 bytes of it. */
+/* The command line is a window title followed by the switches "/ONTOP",
+   "/QUORRIN", "/MONITOR" and "/WORKAREA", in any letter case and order. The
+   switches are found anywhere in the whole command line; the title is the
+   text before the first '/', less the one space just before it. szWinName
+   keeps at most 255 bytes of it. */
 void ParseCommandLine(LPCSTR lpszCmdLine)
 {
     char* szTemp;
@@ -37,6 +38,8 @@ void ParseCommandLine(LPCSTR lpszCmdLine)
     AnsiUpper(szTemp);
     if (strstr(szTemp, "/ONTOP")) OnTop = 1;
     if (strstr(szTemp, "/QUORRIN")) HideMove = 0;
+    if (strstr(szTemp, "/MONITOR")) UseMonitor = 1;
+    if (strstr(szTemp, "/WORKAREA")) UseWorkArea = 1;
     delete[] szTemp;
 
     lpSlash = strchr(szWinName, '/');

@@ -16,13 +16,15 @@ HWND fWndw = 0;                 /* the target; 0 while none is attached or picke
 RECT fWndRect;                  /* the target's outer screen rectangle as last read */
 int orgX, orgY;                 /* left and top of the target when it was attached */
 int orgW, orgH;                 /* its width and height when it was attached */
-RECT rDeskTop;                  /* the desktop's rectangle, read at attach */
+RECT rDeskTop;                  /* the rectangle whose corners the target dodges to */
 POINT curCursorPos;             /* cursor position read at each tick */
 char lpWindowTitle[TITLE_SIZE]; /* the target's title, at most 39 characters */
 char lpText[TEXT_SIZE];         /* the formatted caption and label */
 UINT uTimerID = 0;              /* id of the tracking timer; 0 after it was killed */
 BOOL Minimize = 0;              /* when set, the next tick folds the tool into its icon */
 BOOL OnTop = 0;                 /* always-on-top option */
+BOOL UseMonitor = 0;            /* the corners are those of the target's own monitor */
+BOOL UseWorkArea = 0;           /* the corners keep clear of panels and docks */
 int HideMove = 1;               /* dodge mode: 1 move mode, 0 hide mode */
 int wLocation = 0;              /* next screen corner in move mode */
 HWND oldWnd = 0;                /* window active before an activation sequence */
@@ -46,6 +48,8 @@ void ResetTrackerState(void)
     uTimerID = 0;
     Minimize = 0;
     OnTop = 0;
+    UseMonitor = 0;
+    UseWorkArea = 0;
     HideMove = 1;
     wLocation = 0;
     oldWnd = 0;
@@ -91,7 +95,34 @@ BOOL ABOUT_OLDDLGPROC(HWND hDlg, UINT uMessage, WPARAM wParam, LPARAM lParam)
 /* ------------------------------------------------------------------------ */
 /* The tracker                                                               */
 
-/* Reads the target's geometry, the desktop's rectangle and the target's title. */
+/* Reads the rectangle whose corners the target dodges to into rDeskTop: the
+   desktop's (the primary monitor's), or with /MONITOR that of the monitor
+   that holds the centre the target had at attach (the nearest monitor when
+   none holds it); with /WORKAREA only its work area, clear of panels and
+   docks. */
+static void readDeskTop(void)
+{
+    HMONITOR hMonitor;
+    MONITORINFO mi;
+    POINT pt;
+
+    if (!UseMonitor) {
+        if (UseWorkArea) {
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &rDeskTop, 0);
+        } else {
+            GetWindowRect(GetDesktopWindow(), &rDeskTop);
+        }
+        return;
+    }
+    pt.x = (int16_t)(orgX + orgW / 2);
+    pt.y = (int16_t)(orgY + orgH / 2);
+    hMonitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
+    memset(&mi, 0, sizeof mi);
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfo(hMonitor, &mi)) rDeskTop = UseWorkArea ? mi.rcWork : mi.rcMonitor;
+}
+
+/* Reads the target's geometry, the rectangle of its corners and its title. */
 static void captureTarget(void)
 {
     GetWindowRect(fWndw, &fWndRect);
@@ -99,7 +130,7 @@ static void captureTarget(void)
     orgY = fWndRect.top;
     orgW = fWndRect.right - fWndRect.left;
     orgH = fWndRect.bottom - fWndRect.top;
-    GetWindowRect(GetDesktopWindow(), &rDeskTop);
+    readDeskTop();
     GetWindowText(fWndw, lpWindowTitle, TITLE_CHARS);
 }
 
@@ -170,13 +201,14 @@ static void placeTarget(int x, int y)
 /* Puts the target back at its place and size of attach time. */
 void moveTargetBack(void) { placeTarget(orgX, orgY); }
 
-/* Moves the target to the corner that wLocation names, with its size of
-   attach time, and advances wLocation: top left, bottom left, bottom right,
-   top right, and round again. */
+/* Moves the target to the corner of rDeskTop that wLocation names, with its
+   size of attach time, and advances wLocation: top left, bottom left, bottom
+   right, top right, and round again. The rectangle need not start at 0, 0: a
+   monitor, or a work area, may lie anywhere on the screen. */
 static void moveToNextCorner(void)
 {
-    int x = 0;
-    int y = 0;
+    int x = rDeskTop.left;
+    int y = rDeskTop.top;
     switch (wLocation) {
     case 0: wLocation = 1; break;
     case 1:
@@ -442,6 +474,19 @@ static void Quorrin_OnClose(HWND hDlg)
     PostMessage(hParent, WM_CLOSE, 0, 0);
 }
 
+/* Monitors came, went or changed, or panels did: an attached target's corners
+   are read again, so that no dodge sends it where no monitor shows it. With
+   /MONITOR they are those of the monitor that now holds the target's centre
+   of attach time, or of the nearest one. */
+static void Quorrin_OnDisplayChange(HWND hDlg, UINT cBitsPerPixel, UINT cxScreen, UINT cyScreen)
+{
+    (void)hDlg;
+    (void)cBitsPerPixel;
+    (void)cxScreen;
+    (void)cyScreen;
+    if (executeMode != MODE_PICK) readDeskTop();
+}
+
 static void Quorrin_OnDestroy(HWND hDlg)
 {
     KillTimer(hDlg, uTimerID);
@@ -459,6 +504,8 @@ LRESULT Quorrin_DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: return ON_WM_PAINT(hDlg, wParam, lParam, Quorrin_OnPaint);
     case WM_CLOSE: return ON_WM_CLOSE(hDlg, wParam, lParam, Quorrin_OnClose);
     case WM_DESTROY: return ON_WM_DESTROY(hDlg, wParam, lParam, Quorrin_OnDestroy);
+    case WM_DISPLAYCHANGE:
+        return ON_WM_DISPLAYCHANGE(hDlg, wParam, lParam, Quorrin_OnDisplayChange);
     default: bRecursing = 1; return DefDlgProc(hDlg, uMsg, wParam, lParam);
     }
 }

@@ -43,6 +43,8 @@ extern char lpText[TEXT_SIZE];
 extern UINT uTimerID;
 extern BOOL Minimize;
 extern BOOL OnTop;
+extern BOOL UseMonitor;
+extern BOOL UseWorkArea;
 extern int HideMove;
 extern int wLocation;
 extern HWND oldWnd;

@@ -16,7 +16,7 @@ extern const winsys::res::Module zandrel_resources;
 namespace {
 
 const char kUsage[] =
-    "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN]\n"
+    "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN] [/MONITOR] [/WORKAREA]\n"
     "       zandrel --help | --version\n"
     "\n"
     "Keeps one window out of the mouse cursor's way. Point at a window's title bar\n"
@@ -26,6 +26,9 @@ const char kUsage[] =
     "  /ONTOP    make the attached window always on top\n"
     "  /QUORRIN  hide the window while the cursor is over it, instead of moving it\n"
     "            to the next screen corner\n"
+    "  /MONITOR  use the corners of the window's own monitor (the one that holds\n"
+    "            its centre when attached), not those of the primary monitor\n"
+    "  /WORKAREA keep the corners clear of panels and docks\n"
     "  -h, --help\n"
     "            print this help and exit\n"
     "  --version print the version and exit\n"

@@ -13,12 +13,7 @@ using winsys::core::ours;
 namespace {
 
 using core::kDesktopHandle;
-
-RECT to_rect(Rect r)
-{
-    return RECT{static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
-                static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};
-}
+using core::to_rect;
 
 // Screen rectangle of one of our windows (a top-level's frame included).
 std::optional<Rect> our_screen_rect(HWND hwnd)
@@ -134,7 +129,7 @@ void GetWindowRect(HWND hwnd, RECT* lprc)
 {
     if (!lprc) return;
     if (hwnd == kDesktopHandle) {
-        *lprc = to_rect(core::desk().screen_rect());
+        *lprc = to_rect(core::primary_monitor().rect);
         return;
     }
     WindowRecord* w = core::find(hwnd);

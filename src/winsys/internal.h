@@ -195,6 +195,20 @@ Desktop& desk();
 // its size.
 int scale();
 
+// --- monitors (monitors.cpp) -----------------------------------------------------
+// The desktop's monitors, never none, with exactly one primary.
+std::vector<Monitor> monitors();
+Monitor primary_monitor();
+// Posts WM_DISPLAYCHANGE to every top-level of ours.
+void on_display_change();
+
+// A rectangle in the classic 16-bit form.
+inline RECT to_rect(Rect r)
+{
+    return RECT{static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};
+}
+
 // --- test hooks ------------------------------------------------------------------
 // Counts the dialog manager's default processing, per message.
 void note_default_processing(UINT msg);

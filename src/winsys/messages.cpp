@@ -141,6 +141,10 @@ void handle_event(const Event& ev)
         on_terminate();
         return;
     }
+    if (ev.type == Event::Type::display_change) {
+        on_display_change();
+        return;
+    }
     HWND top = handle_of_native(ev.window);
     if (!ours(top)) return;
     switch (ev.type) {

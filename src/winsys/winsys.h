@@ -34,6 +34,7 @@ typedef HANDLE HICON;
 typedef HANDLE HCURSOR;
 typedef HANDLE HBRUSH;
 typedef HANDLE HGLOBAL;
+typedef HANDLE HMONITOR;
 
 #ifndef TRUE
 #define TRUE 1
@@ -85,6 +86,15 @@ typedef struct tagWINDOWPLACEMENT {
     RECT rcNormalPosition;
 } WINDOWPLACEMENT;
 
+/* A monitor's rectangle and its work area (the rectangle less the panels and
+   docks along its edges), in screen coordinates. */
+typedef struct tagMONITORINFO {
+    DWORD cbSize; /* sizeof(MONITORINFO), set by the caller */
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags; /* MONITORINFOF_PRIMARY */
+} MONITORINFO;
+
 typedef struct tagWNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
@@ -126,6 +136,7 @@ typedef struct tagWNDCLASS {
 #define WM_SHOWWINDOW 0x0018
 #define WM_CTLCOLOR 0x0019
 #define WM_QUERYDRAGICON 0x0037
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_COMPAREITEM 0x0039
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
@@ -247,6 +258,13 @@ typedef struct tagWNDCLASS {
 #define VK_DOWN 0x28
 #define VK_F7 0x76
 
+/* Monitors. */
+#define MONITORINFOF_PRIMARY 0x00000001
+#define MONITOR_DEFAULTTONULL 0x00000000
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+#define SPI_GETWORKAREA 0x0030
+
 /* Stock resources. */
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)
@@ -266,6 +284,8 @@ typedef struct tagWNDCLASS {
 #define ON_WM_PAINT(hwnd, wParam, lParam, fn) ((fn)(hwnd), 0L)
 #define ON_WM_CLOSE(hwnd, wParam, lParam, fn) ((fn)(hwnd), 0L)
 #define ON_WM_DESTROY(hwnd, wParam, lParam, fn) ((fn)(hwnd), 0L)
+#define ON_WM_DISPLAYCHANGE(hwnd, wParam, lParam, fn) \
+    ((fn)((hwnd), (UINT)(wParam), (UINT)LOWORD(lParam), (UINT)HIWORD(lParam)), 0L)
 
 /* Puts the arguments of a cracked WM_SYSCOMMAND back together. */
 #define SYSCOMMAND_LPARAM(x, y) MAKELPARAM((WORD)(int16_t)(x), (WORD)(int16_t)(y))
@@ -288,6 +308,17 @@ BOOL SetWindowPos(HWND hwnd, HWND hwndInsertAfter, int x, int y, int cx, int cy,
 BOOL ShowWindow(HWND hwnd, int nCmdShow);
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow(void);
+
+/* Monitors. A monitor handle stands for one monitor until the monitors change
+   (WM_DISPLAYCHANGE); 0 is none. The desktop window's rectangle is the
+   primary monitor's. WM_DISPLAYCHANGE goes to every top-level window when
+   monitors come, go or change, or their work areas do: wParam 0 (the depth is
+   not reported), lParam the primary monitor's width and height. */
+HMONITOR MonitorFromPoint(POINT pt, DWORD dwFlags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags);
+BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi);
+/* Only SPI_GETWORKAREA: the primary monitor's work area into the RECT at pvParam. */
+BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, void* pvParam, UINT fWinIni);
 
 /* Windows. */
 BOOL IsWindow(HWND hwnd);

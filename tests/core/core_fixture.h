@@ -49,6 +49,8 @@ inline BOOL recording_proc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 
 class Core {
 public:
+    explicit Core(int width = 640, int height = 480) : desk(width, height) {}
+
     winsys::sim::SimDesktop desk;
     HWND dlg = 0;
 

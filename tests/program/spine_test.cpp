@@ -17,6 +17,8 @@ struct CmdRow {
     const char* title;
     int on_top;
     int hide_move;
+    int monitor = 0;
+    int work_area = 0;
 };
 
 TEST(CommandLine, TitleAndSwitches)
@@ -34,6 +36,11 @@ TEST(CommandLine, TitleAndSwitches)
         {"Clock ONTOP", "Clock ONTOP", 0, 1},
         {"Clock /QUORRINS and more", "Clock", 0, 0},
         {"100% %s done", "100% %s done", 0, 1},
+        {"Clock /MONITOR", "Clock", 0, 1, 1, 0},
+        {"Clock/workarea", "Clock", 0, 1, 0, 1},
+        {"My Clock /WorkArea /ontop/Monitor", "My Clock", 1, 1, 1, 1},
+        {"/MONITORS", "", 0, 1, 1, 0},
+        {"Clock MONITOR WORKAREA", "Clock MONITOR WORKAREA", 0, 1, 0, 0},
     };
     for (const CmdRow& row : rows) {
         ResetTrackerState();
@@ -41,6 +48,8 @@ TEST(CommandLine, TitleAndSwitches)
         EXPECT_STREQ(szWinName, row.title) << "command line '" << row.cmdline << "'";
         EXPECT_EQ(OnTop, row.on_top) << "command line '" << row.cmdline << "'";
         EXPECT_EQ(HideMove, row.hide_move) << "command line '" << row.cmdline << "'";
+        EXPECT_EQ(UseMonitor, row.monitor) << "command line '" << row.cmdline << "'";
+        EXPECT_EQ(UseWorkArea, row.work_area) << "command line '" << row.cmdline << "'";
     }
 }
 

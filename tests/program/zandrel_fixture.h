@@ -28,8 +28,7 @@ constexpr int kTick = 100;
 
 class Zandrel {
 public:
-    Zandrel() = default;
-    Zandrel(int width, int height) : desk(width, height) {}
+    explicit Zandrel(int width = 640, int height = 480) : desk(width, height) {}
 
     winsys::sim::SimDesktop desk;
 

@@ -53,7 +53,7 @@ class HiDpi : public ZandrelTest {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<XServer>(GetParam(), 24, Point{1280, 1024});
+        m_server = std::make_unique<XServer>(GetParam(), Screens{1280, 1024});
         XT_REQUIRE_SERVER(*m_server);
         const std::string resources = "Xft.dpi:\t192\n";
         x().set_property(x().root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,

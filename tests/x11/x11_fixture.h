@@ -223,18 +223,31 @@ struct Seen {
     Rect client;  // inside the X border
 };
 
+// What the server shows: one screen of a size, which RandR monitors may split,
+// or Xinerama heads side by side, top-aligned, on a nested Xephyr (itself run
+// on an Xvfb of its own).
+struct Screens {
+    int width = 640, height = 480;
+    std::vector<Rect> monitors;  // set before the window manager starts (see set_monitors)
+    size_t primary = 0;
+    std::vector<std::pair<int, int>> heads;  // width and height of each head
+};
+
 // Our own X server, window manager and helpers for one test.
 class XServer {
 public:
-    // Starts Xvfb (and openbox) with a screen of `size` pixels; `ok()` is
-    // false, with `failure()` saying why, when that did not work.
-    explicit XServer(Wm wm = Wm::none, int depth = 24, Point size = {640, 480})
+    // Starts Xvfb (and openbox); `ok()` is false, with `failure()` saying why,
+    // when that did not work.
+    explicit XServer(Wm wm = Wm::none, int depth = 24) : XServer(wm, Screens{}, depth) {}
+    XServer(Wm wm, const Screens& screens, int depth = 24)
     {
         static int s_count = 0;
         m_home = testing::TempDir() + "zandrel-x11-" + std::to_string(getpid()) + "-" +
                  std::to_string(++s_count);
         mkdir(m_home.c_str(), 0755);
-        if (!start_xvfb(depth, size)) return;
+        if (!start_xvfb(depth, screens)) return;
+        if (!screens.heads.empty() && !start_xephyr(screens)) return;
+        if (!screens.monitors.empty()) set_monitors(screens.monitors, screens.primary);
         if (wm != Wm::none && !start_wm(wm)) return;
         m_ok = true;
     }
@@ -243,6 +256,7 @@ public:
         m_clients.clear();
         if (m_c) xcb_disconnect(m_c);
         m_wm_process.kill_group();
+        stop(m_xephyr);
         stop_xvfb();
         // The logs stay for a test that failed.
         if (!testing::Test::HasFailure()) {
@@ -504,6 +518,22 @@ public:
     {
         return tool({"xprop", "-id", hex(w), "WM_NAME", "_NET_WM_NAME"});
     }
+    // Splits the screen into RandR monitors named Z0, Z1 ... (xrandr
+    // --setmonitor): the first takes over the automatic monitor's output, the
+    // others have none; the server's Xinerama heads follow them.
+    void set_monitors(const std::vector<Rect>& monitors, size_t primary)
+    {
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            const Rect& m = monitors[i];
+            const std::string geometry =
+                std::to_string(m.width()) + "/" + std::to_string(m.width() / 4) + "x" +
+                std::to_string(m.height()) + "/" + std::to_string(m.height() / 4) + "+" +
+                std::to_string(m.left) + "+" + std::to_string(m.top);
+            tool({"xrandr", "--setmonitor", (i == primary ? "*Z" : "Z") + std::to_string(i),
+                  geometry, i == 0 ? "screen" : "none"});
+        }
+    }
+    void delete_monitor(size_t i) { tool({"xrandr", "--delmonitor", "Z" + std::to_string(i)}); }
 
 private:
     // A display number is taken while its lock file names a live process (Xvfb
@@ -518,51 +548,91 @@ private:
         return pid <= 0 || kill(pid, 0) == 0 || errno == EPERM;
     }
 
-    // SIGTERM first, so that Xvfb removes its lock file and socket.
-    void stop_xvfb()
+    // SIGTERM first, so that the server removes its lock file and socket.
+    static void stop(Process& server)
     {
-        if (m_xvfb.running()) {
-            m_xvfb.signal(SIGTERM);
-            m_xvfb.wait_exit(2000);
+        if (server.running()) {
+            server.signal(SIGTERM);
+            server.wait_exit(2000);
         }
-        m_xvfb.kill_group();
+        server.kill_group();
     }
+    void stop_xvfb() { stop(m_xvfb); }
 
-    bool start_xvfb(int depth, Point size)
+    // Starts the server that `argv` makes for a display name on a free display
+    // (on `host` for a nested one), and connects to it.
+    bool start_server(const std::function<std::vector<std::string>(const std::string&)>& argv,
+                      const std::string& host, const std::string& log, Process* server)
     {
         const std::string screen =
             std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(depth);
         const int base = 40 + static_cast<int>(getpid() % 400);
         for (int n = base; n < base + 100; ++n) {
             if (display_taken(n)) continue;
-            m_display = ":" + std::to_string(n);
-            m_xvfb = Process({"Xvfb", m_display, "-screen", "0", screen, "-nolisten", "tcp"}, "",
-                             m_home + "/xvfb.log");
+            const std::string display = ":" + std::to_string(n);
+            *server = Process(argv(display), host, log);
             // Connects once it answers; gives up on this number if it exits (another
             // server took the number meanwhile).
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            xcb_connection_t* connection = nullptr;
             const bool up = eventually([&] {
-                if (!m_xvfb.running()) return true;
+                if (!server->running()) return true;
                 // The server there must be ours: another test may have won the number.
-                if (std::atoi(read_file(lock).c_str()) != m_xvfb.pid()) return false;
-                xcb_connection_t* c = xcb_connect(m_display.c_str(), nullptr);
+                if (std::atoi(read_file(lock).c_str()) != server->pid()) return false;
+                xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
                 if (!xcb_connection_has_error(c)) {
-                    m_c = c;
+                    connection = c;
                     return true;
                 }
                 xcb_disconnect(c);
                 return false;
             });
-            if (m_c) {
+            if (connection) {
+                if (m_c) xcb_disconnect(m_c);
+                m_c = connection;
+                m_display = display;
                 m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
                 m_root = m_screen->root;
                 m_white = m_screen->white_pixel;
                 return true;
             }
-            m_xvfb.kill_group();
+            server->kill_group();
             if (!up) break;
         }
+        return false;
+    }
+
+    bool start_xvfb(int depth, const Screens& screens)
+    {
+        const std::string size = std::to_string(screens.width) + "x" +
+                                 std::to_string(screens.height) + "x" + std::to_string(depth);
+        if (start_server(
+                [&](const std::string& display) {
+                    return std::vector<std::string>{"Xvfb", display,     "-screen", "0",
+                                                    size,   "-nolisten", "tcp"};
+                },
+                "", m_home + "/xvfb.log", &m_xvfb))
+            return true;
         m_failure = "Xvfb could not be started (is it installed?)";
+        return false;
+    }
+
+    // Xephyr with one screen per head and Xinerama across them, shown on our
+    // Xvfb; from then on everything here talks to Xephyr. The Xvfb keeps
+    // Xephyr as its client, so it does not reset meanwhile.
+    bool start_xephyr(const Screens& screens)
+    {
+        const std::string host = m_display;
+        auto argv = [&](const std::string& display) {
+            std::vector<std::string> args{"Xephyr", display, "+xinerama", "-nolisten", "tcp"};
+            for (const auto& [width, height] : screens.heads) {
+                args.push_back("-screen");
+                args.push_back(std::to_string(width) + "x" + std::to_string(height));
+            }
+            return args;
+        };
+        if (start_server(argv, host, m_home + "/xephyr.log", &m_xephyr)) return true;
+        m_failure = "Xephyr could not be started (is it installed?)";
         return false;
     }
 
@@ -657,6 +727,7 @@ private:
     std::string m_display;
     std::string m_home;
     Process m_xvfb;
+    Process m_xephyr;  // with heads: the nested server the tests talk to
     Process m_wm_process;
     std::deque<Process> m_clients;  // references stay valid as more start
     xcb_connection_t* m_c = nullptr;

@@ -310,11 +310,25 @@ void SimDesktop::set_idle_hook(std::function<void()> hook) { m_impl->idle_hook =
 // --- Desktop: any window -----------------------------------------------------------------
 
 Rect SimDesktop::screen_rect() { return m_impl->screen(); }
-// One monitor, the whole screen, with no panels.
 std::vector<Monitor> SimDesktop::monitors()
 {
+    if (!m_impl->monitors.empty()) return m_impl->monitors;
     const Rect screen = m_impl->screen();
     return {Monitor{screen, screen, true}};
+}
+
+void SimDesktop::set_monitors(std::vector<Monitor> list)
+{
+    auto first_primary =
+        std::find_if(list.begin(), list.end(), [](const Monitor& m) { return m.primary; });
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        it->primary = first_primary == list.end() ? it == list.begin() : it == first_primary;
+    }
+    const std::vector<Monitor> before = monitors();
+    m_impl->monitors = std::move(list);
+    if (monitors() != before && !m_impl->our_order.empty()) {
+        m_impl->queue(make_event(Event::Type::display_change, 0));
+    }
 }
 void SimDesktop::set_scale(int scale) { m_impl->scale = scale; }
 int SimDesktop::scale() { return m_impl->scale; }

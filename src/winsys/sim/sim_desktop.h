@@ -43,6 +43,14 @@ public:
     // after the last counted call has run, so every later call sees them gone.
     // `calls` <= 0 destroys it at once.
     void vanish_after(NativeId w, int calls);
+    // The monitors, each with its work area (the monitor less the panels along
+    // its edges): any layout within the screen. By default one monitor, the
+    // whole screen, with no panels. The first marked primary is the primary,
+    // else the first; an empty list means the default. Once the program has
+    // windows of its own, a layout that differs from the one before queues a
+    // display_change, as a real desktop does when monitors come, go or change,
+    // or panels do; the layout a program starts on is no change.
+    void set_monitors(std::vector<Monitor> monitors);
     // The scale of our own windows (1 unless set); the core reads it when it
     // opens, so set it before the program starts.
     void set_scale(int scale);

@@ -60,6 +60,7 @@ struct SimState {
     int width = 640;
     int height = 480;
     int scale = 1;  // of our own windows
+    std::vector<Monitor> monitors;  // empty: the screen alone
     NativeId next_id = 0x1000;
     std::map<NativeId, SimWindow> windows;
     std::vector<NativeId> stack;      // every top-level, bottom to top; the topmost band last

@@ -120,8 +120,7 @@ X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
     load_keycodes();
 
     // The root tells us when a window manager starts or goes.
-    const uint32_t root_mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &root_mask);
+    xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &kRootEventMask);
 
     // An unmapped window whose property we touch to learn the server's time.
     m_clock = xcb_generate_id(c);
@@ -309,6 +308,10 @@ bool X11Desktop::wait(int64_t deadline_ms, Event& out)
             }
         }
         if (xcb_connection_has_error(m_c)) connection_lost();
+        if (m_displays.stale) {
+            refresh_displays();
+            continue;
+        }
         if (!m_reshowing.empty() && !m_in_wait_actions) {
             m_in_wait_actions = true;
             finish_reshows();
@@ -343,6 +346,7 @@ bool X11Desktop::wait(int64_t deadline_ms, Event& out)
 // One handler per event type; errors of unchecked requests are dropped.
 void X11Desktop::process(const xcb_generic_event_t* ev)
 {
+    note_display_event(ev);
     switch (event_type(ev)) {
     case 0: {
 #ifndef NDEBUG

@@ -48,8 +48,8 @@ Foreign* X11Desktop::meet(xcb_window_t w)
         if (f->alive) return f;
         m_foreign.erase(w);
     }
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    auto select = xcb_change_window_attributes_checked(m_c, w, XCB_CW_EVENT_MASK, &mask);
+    auto select =
+        xcb_change_window_attributes_checked(m_c, w, XCB_CW_EVENT_MASK, &kForeignEventMask);
     auto tree_cookie = xcb_query_tree(m_c, w);
     auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
     auto shadow_cookie =

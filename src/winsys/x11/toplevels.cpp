@@ -371,13 +371,6 @@ Rect X11Desktop::screen_rect()
     return Rect{0, 0, g->width, g->height};
 }
 
-// The root as one monitor, with no panels.
-std::vector<Monitor> X11Desktop::monitors()
-{
-    const Rect screen = screen_rect();
-    return {Monitor{screen, screen, true}};
-}
-
 int X11Desktop::scale() { return m_scale; }
 
 }  // namespace winsys::x11

@@ -17,10 +17,12 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "winsys/desktop.h"
 #include "winsys/x11/outer.h"
+#include "winsys/x11/monitors.h"
 
 namespace winsys::x11 {
 
@@ -34,6 +36,12 @@ template <class T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 using Error = Reply<xcb_generic_error_t>;
 using EventPtr = Reply<xcb_generic_event_t>;
+
+// The events we select on the root, and on other programs' windows that we
+// watch (their structure and property changes).
+constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kForeignEventMask =
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 // ICCCM window states (WM_STATE and WM_CHANGE_STATE).
 constexpr uint32_t kWithdrawnState = 0;
@@ -159,6 +167,26 @@ struct WindowStates {
     bool above = false;
 };
 
+// The monitors and their work areas as last read, kept until an event says
+// they may have changed (monitors.cpp).
+struct Displays {
+    bool ready = false;           // the extensions are known and their events selected
+    bool stale = false;           // an event says the monitors or struts may have changed
+    uint8_t randr_event = 0;      // RandR's first event code; 0 without RandR
+    bool randr_monitors = false;  // RandR 1.5: monitors of its own
+    bool xinerama = false;
+    // What the next refresh reads again.
+    bool heads_stale = false;
+    bool clients_stale = false;            // the window manager's list of clients
+    std::vector<xcb_window_t> to_examine;  // windows whose map state and struts may be new
+    std::vector<Rect> heads;
+    size_t primary = 0;
+    Rect root;
+    std::unordered_set<xcb_window_t> watched;        // windows of others, events selected
+    std::unordered_map<xcb_window_t, Strut> struts;  // those of them that reserve edges
+    std::vector<Monitor> monitors;
+};
+
 // The 32-bit items of a property (none when it is missing or of another format).
 inline std::span<const uint32_t> values32(const xcb_get_property_reply_t* r)
 {
@@ -264,6 +292,14 @@ private:
     // taken back yet); -1 for none.
     int64_t internal_deadline() const;
 
+    // --- monitors.cpp: the monitors and their work areas --------------------------------
+    void start_displays();
+    void read_heads();
+    std::vector<xcb_window_t> read_candidates();
+    void examine(const std::vector<xcb_window_t>& windows);
+    void refresh_displays();
+    void note_display_event(const xcb_generic_event_t* ev);
+
     // --- wm.cpp: the window manager ----------------------------------------------------
     void detect_wm();
     // A client message to the window manager about `window`; returns its sequence number.
@@ -359,6 +395,7 @@ private:
     std::unordered_map<xcb_window_t, Foreign> m_foreign;
     std::unordered_map<xcb_window_t, Ours> m_ours;
     std::vector<xcb_window_t> m_reshowing;
+    Displays m_displays;
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
