@@ -53,7 +53,10 @@ class HiDpi : public ZandrelTest {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<XServer>(GetParam(), Screens{1280, 1024});
+        Screens screens;
+        screens.width = 1280;
+        screens.height = 1024;
+        m_server = std::make_unique<XServer>(GetParam(), screens);
         XT_REQUIRE_SERVER(*m_server);
         const std::string resources = "Xft.dpi:\t192\n";
         x().set_property(x().root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,

@@ -564,8 +564,6 @@ private:
     bool start_server(const std::function<std::vector<std::string>(const std::string&)>& argv,
                       const std::string& host, const std::string& log, Process* server)
     {
-        const std::string screen =
-            std::to_string(size.x) + "x" + std::to_string(size.y) + "x" + std::to_string(depth);
         const int base = 40 + static_cast<int>(getpid() % 400);
         for (int n = base; n < base + 100; ++n) {
             if (display_taken(n)) continue;
