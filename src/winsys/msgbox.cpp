@@ -88,21 +88,24 @@ int MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle)
         controls.push_back(res::ControlTemplate{"BorBtn", "OK", IDOK, button_style, bx, by,
                                                 core::kButtonW, core::kButtonH});
     }
-    // Centred on the screen, whose size in dialog units is its size in pixels
-    // over the pixels per unit.
-    const Rect screen = core::desk().screen_rect();
+    // Centred on the desktop (the primary monitor, so that it never straddles
+    // two monitors), whose place and size in dialog units are its pixels over
+    // the pixels per unit.
+    RECT desktop;
+    GetWindowRect(GetDesktopWindow(), &desktop);
     const int du = 2 * core::scale();
-    res::DialogTemplate tpl{nullptr,
-                            -1,
-                            WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                            std::max(0, (screen.width() / du - cx) / 2),
-                            std::max(0, (screen.height() / du - cy) / 2),
-                            cx,
-                            cy,
-                            lpszTitle ? lpszTitle : "",
-                            "bordlg",
-                            controls.data(),
-                            controls.size()};
+    res::DialogTemplate tpl{
+        nullptr,
+        -1,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+        std::max(0, desktop.left / du + ((desktop.right - desktop.left) / du - cx) / 2),
+        std::max(0, desktop.top / du + ((desktop.bottom - desktop.top) / du - cy) / 2),
+        cx,
+        cy,
+        lpszTitle ? lpszTitle : "",
+        "bordlg",
+        controls.data(),
+        controls.size()};
     // A box without an owner holds up every window of the program while it is
     // open (its timers go on), so that nothing asks the same question twice.
     std::vector<HWND> held;

@@ -216,4 +216,16 @@ TEST(Monitors, EveryTopLevelGetsDisplayChangeWhenTheLayoutChanges)
     EXPECT_EQ(rect_of(work), kLeft.rect);
 }
 
+// A question without an owner opens in the middle of the primary monitor, not
+// of the whole screen, where it would straddle both heads.
+TEST(Monitors, TheMessageBoxIsCentredOnThePrimaryMonitor)
+{
+    TwoHeads t([] { return MessageBox(0, "Really?", "Question", MB_YESNO); });
+    std::vector<NativeId> ours = t.c.desk.our_windows();
+    ASSERT_EQ(ours.size(), 1u);
+    const Point middle = Core::centre(Core::screen_rect(winsys::handle_of(ours.back())));
+    EXPECT_NEAR(middle.x, (kRight.rect.left + kRight.rect.right) / 2, 4);
+    EXPECT_NEAR(middle.y, kRight.rect.height() / 2, 4 + winsys::sim::kCaption / 2);
+}
+
 }  // namespace
