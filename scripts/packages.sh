@@ -7,15 +7,17 @@
 zandrel_build_packages=(
     cmake g++ make pkg-config
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
-    libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
+    libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev libglib2.0-dev
     libgtest-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.
 zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: a further target window, and more window managers
-# to run them under (xfwm4 reads its settings over a D-Bus session).
-zandrel_test_packages=(xterm fluxbox icewm xfwm4 dbus-daemon)
+# to run them under (xfwm4 reads its settings over a D-Bus session); a headless
+# GNOME Shell with native Wayland targets (a GTK 3 window in Python, foot).
+zandrel_test_packages=(xterm fluxbox icewm xfwm4 dbus-daemon
+    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
 
 # zandrel_install_missing PACKAGE...: installs with apt-get (as root, or through
 # sudo) those of the packages that are not installed yet; when all of them are,
