@@ -22,7 +22,15 @@ using xt::Process;
 using xt::read_file;
 using xt::Rect;
 
-inline constexpr int kScreenW = 1280, kScreenH = 720;
+// The shell's monitors, left to right: one unless a test binary asks for more.
+#ifndef ZANDREL_GNOME_MONITORS
+#define ZANDREL_GNOME_MONITORS \
+    {                          \
+        "1280x720"             \
+    }
+#endif
+inline const std::vector<std::string> kMonitors = ZANDREL_GNOME_MONITORS;
+inline constexpr int kScreenW = 1280, kScreenH = 720;  // the first monitor
 inline constexpr char kUuid[] = "zandrel@zandrel.org";
 inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";
 
@@ -32,6 +40,8 @@ inline constexpr unsigned kControlMask = 1u << 2;
 
 inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 inline Rect rect_of(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+// A rectangle of `size`'s size with its top-left corner at `p`.
+inline Rect at(Point p, const Rect& size) { return rect_of(p.x, p.y, size.width(), size.height()); }
 
 // What mutter says of a window.
 struct Frame {
@@ -247,11 +257,13 @@ private:
             g_error_free(error);
             return;
         }
-        m_shell =
-            start({"gnome-shell", "--headless", "--wayland",
-                   "--wayland-display=zandrel-" + std::to_string(getpid()), "--virtual-monitor",
-                   std::to_string(kScreenW) + "x" + std::to_string(kScreenH)},
-                  m_dir + "/shell.log");
+        std::vector<std::string> argv{"gnome-shell", "--headless", "--wayland",
+                                      "--wayland-display=zandrel-" + std::to_string(getpid())};
+        for (const std::string& m : kMonitors) {
+            argv.push_back("--virtual-monitor");
+            argv.push_back(m);
+        }
+        m_shell = start(argv, m_dir + "/shell.log");
         // The shell starts in the Overview, with an animation: ready once the
         // harness extension sees both gone and XWayland named.
         const bool ready = eventually(
@@ -409,6 +421,23 @@ protected:
     bool attached_to(const std::string& title)
     {
         return shell().frame("Zandrel -> " + title).found;
+    }
+
+    // Each time the pointer enters the target, its frame lands exactly on the
+    // next of `corners`.
+    testing::AssertionResult dodges_through(const std::string& name, Rect from,
+                                            const std::vector<Rect>& corners)
+    {
+        for (const Rect& corner : corners) {
+            shell().pointer_to(center(from));
+            if (!eventually([&] { return shell().frame(name).rect == corner; })) {
+                return testing::AssertionFailure()
+                       << testing::PrintToString(shell().frame(name).rect) << " instead of "
+                       << testing::PrintToString(corner);
+            }
+            from = corner;
+        }
+        return testing::AssertionSuccess();
     }
 
     // The pointer where no window is: over the top bar's middle.

@@ -18,8 +18,6 @@ inline constexpr Point kClose{2 * 8 + 26, 2 * 123 + 17};
 // place where mutter puts a new window.
 inline constexpr Point kHome{400, 250};
 
-Rect at(Point p, const Rect& size) { return rect_of(p.x, p.y, size.width(), size.height()); }
-
 class Gnome : public GnomeTest {
 protected:
     // The pointer into the target's frame and away again, so that a dodge
@@ -72,17 +70,10 @@ TEST_F(Gnome, CommandLineAttachAndTheFourCornersExactToTheFrame)
     start_zandrel({name});
     ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
     const int w = start.rect.width(), h = start.rect.height();
-    const Rect corners[] = {at({0, 0}, start.rect), at({0, kScreenH - h}, start.rect),
-                            at({kScreenW - w, kScreenH - h}, start.rect),
-                            at({kScreenW - w, 0}, start.rect), at({0, 0}, start.rect)};
-    Rect from = start.rect;
-    for (const Rect& corner : corners) {
-        enter(from);
-        EXPECT_TRUE(eventually([&] { return shell().frame(name).rect == corner; }))
-            << testing::PrintToString(shell().frame(name).rect) << " instead of "
-            << testing::PrintToString(corner);
-        from = corner;
-    }
+    EXPECT_TRUE(dodges_through(name, start.rect,
+                               {at({0, 0}, start.rect), at({0, kScreenH - h}, start.rect),
+                                at({kScreenW - w, kScreenH - h}, start.rect),
+                                at({kScreenW - w, 0}, start.rect), at({0, 0}, start.rect)}));
     EXPECT_EQ(log(), "");
 }
 
