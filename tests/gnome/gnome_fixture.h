@@ -106,6 +106,13 @@ public:
             eventually([&] { return bool(where().second & kControlMask) == down; });
         }
     }
+    bool grabbed() const
+    {
+        Variant r = call("Grabbed", nullptr, "(b)");
+        gboolean g = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &g);
+        return g;
+    }
     std::pair<Point, unsigned> where() const
     {
         Variant r = call("Where", nullptr, "(iiu)");

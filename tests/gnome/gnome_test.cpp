@@ -125,8 +125,10 @@ TEST_F(Gnome, F7PicksTheTargetAndThenReachesIt)
     const Frame start = start_gtk(name, kHome);
     ASSERT_TRUE(start.found);
     ASSERT_TRUE(eventually([&] { return shell().frame(name).focused; }));
+    EXPECT_TRUE(shell().grabbed());
     EXPECT_TRUE(pick(name, start.rect)) << log();
     EXPECT_EQ(read_file(keylog(name)), "") << "the grab let F7 through during the pick";
+    EXPECT_TRUE(eventually([&] { return !shell().grabbed(); }));
     // The grab goes within two ticks of the pick; a key typed in between may
     // still be caught, so F7 is typed until the target has it.
     EXPECT_TRUE(eventually([&] {
@@ -134,6 +136,22 @@ TEST_F(Gnome, F7PicksTheTargetAndThenReachesIt)
         return read_file(keylog(name)).find("F7") != std::string::npos;
     }));
     EXPECT_EQ(shell().frame(name).rect, start.rect);
+}
+
+// The Shell turns extensions off while the screen is locked. Once the
+// extension is back, zandrel asks it for F7 again and a pick works.
+TEST_F(Gnome, APickWorksAgainOnceTheExtensionIsBack)
+{
+    start_zandrel({});
+    ASSERT_TRUE(shown_dialog()) << log();
+    ASSERT_TRUE(eventually([&] { return shell().grabbed(); }));
+    ASSERT_TRUE(shell().set_extension(false));
+    EXPECT_TRUE(eventually([&] { return log().find("stopped answering") != std::string::npos; }));
+    ASSERT_TRUE(shell().set_extension(true));
+    const std::string name = title("Gtk back");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    EXPECT_TRUE(pick(name, start.rect)) << log();
 }
 
 // /ONTOP makes the target always on top at attach.

@@ -227,13 +227,7 @@ public:
 
     NativeId find_toplevel(std::string_view wanted) override
     {
-        Variant reply = call("Windows", nullptr, "(a" ZANDREL_WINDOW ")");
-        if (!reply) return 0;
-        Variant list = child(reply);
-        const size_t n = g_variant_n_children(list.get());
-        for (size_t k = 0; k < n; ++k) {
-            Variant v(g_variant_get_child_value(list.get(), k));
-            const Info i = info_of(v.get());
+        for (const Info& i : windows()) {
             if (!ours(i) && equal_ignoring_ascii_case(i.title, wanted)) return native_of(i);
         }
         return 0;
@@ -302,6 +296,11 @@ public:
             }
         }
         m_f7_asked = false;
+        if (m_lost) {
+            m_lost = false;
+            m_f7_grabbed = false;
+            m_guards.clear();
+        }
         m_input.reset();
         forget();
         return m_own->wait(deadline_ms, out);
@@ -366,10 +365,15 @@ private:
             m_bus, kBusName, kObjectPath, kInterface, method, params, G_VARIANT_TYPE(reply_type),
             G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw));
         ErrorPtr e(raw);
-        if (!reply && !m_reported) {
-            m_reported = true;
-            std::fprintf(stderr, "zandrel: the GNOME Shell extension stopped answering: %s\n",
-                         e ? e->message : "no reply");
+        if (!reply) {
+            // The Shell turns extensions off while the screen is locked: the
+            // extension then let go of its grab and of what it would put back.
+            m_lost = true;
+            if (!m_reported) {
+                m_reported = true;
+                std::fprintf(stderr, "zandrel: the GNOME Shell extension stopped answering: %s\n",
+                             e ? e->message : "no reply");
+            }
         }
         return reply;
     }
@@ -415,16 +419,26 @@ private:
 
     void forget() { m_info.clear(); }
 
-    uint64_t meta_id_of_ours(NativeId w)
+    // Every window, from the top of the stack down.
+    std::vector<Info> windows()
     {
-        if (!m_ours.count(w)) return 0;
+        std::vector<Info> out;
         Variant reply = call("Windows", nullptr, "(a" ZANDREL_WINDOW ")");
-        if (!reply) return 0;
+        if (!reply) return out;
         Variant list = child(reply);
         const size_t n = g_variant_n_children(list.get());
         for (size_t k = 0; k < n; ++k) {
             Variant v(g_variant_get_child_value(list.get(), k));
-            const Info i = info_of(v.get());
+            out.push_back(info_of(v.get()));
+        }
+        return out;
+    }
+
+    // The extension's id of one of our own top-levels.
+    uint64_t meta_id_of_ours(NativeId w)
+    {
+        if (!m_ours.count(w)) return 0;
+        for (const Info& i : windows()) {
             if (i.xid == w) return i.id;
         }
         return 0;
@@ -433,10 +447,16 @@ private:
     void set_f7_grab(bool grab)
     {
         gboolean ok = FALSE;
+
         Variant reply = call("GrabF7", g_variant_new("(b)", grab), "(b)");
         if (reply) g_variant_get(reply.get(), "(b)", &ok);
         m_f7_grabbed = grab && ok;
         m_f7_quiet = 0;
+        if (grab && reply && !ok && !m_f7_reported) {
+            m_f7_reported = true;
+            std::fprintf(stderr,
+                         "zandrel: F7 is a shortcut of the Shell already; it cannot pick\n");
+        }
     }
 
     // Before a foreign window is first moved or minimised, the extension learns
@@ -476,6 +496,8 @@ private:
     bool m_f7_grabbed = false;
     int m_f7_quiet = 0;
     bool m_reported = false;
+    bool m_lost = false;  // a call failed since the last wait
+    bool m_f7_reported = false;
 };
 
 bool has_token(const char* list, std::string_view token)

@@ -16,6 +16,7 @@ const IFACE = `<node>
   <method name="Where">
     <arg type="i" direction="out"/><arg type="i" direction="out"/><arg type="u" direction="out" name="mods"/>
   </method>
+  <method name="Grabbed"><arg type="b" direction="out"/></method>
   <method name="Key"><arg type="u" direction="in" name="keyval"/><arg type="b" direction="in" name="down"/></method>
   <method name="HasShown"><arg type="s" direction="in" name="title"/><arg type="b" direction="out"/></method>
   <method name="Frame">
@@ -93,6 +94,12 @@ class Harness {
 
     Where() {
         return global.get_pointer();
+    }
+
+    // Whether some extension holds a key grab that the Shell lets through.
+    Grabbed() {
+        return Object.entries(Main.wm._allowedKeybindings).some(([name, modes]) =>
+            name.startsWith('external-grab-') && modes !== Shell.ActionMode.NONE);
     }
 
     Key(keyval, down) {
