@@ -228,6 +228,12 @@ TEST_F(Gnome, TheTargetGoesBackHoweverZandrelLetsGo)
                 300));
         }
         EXPECT_TRUE(zandrel.wait_exit()) << log();
+        // Ended by itself, it reports no error: neither its own nor a sanitizer's.
+        if (how == "Close" || how == "SIGTERM") {
+            EXPECT_EQ(log().find("zandrel:"), std::string::npos) << log();
+            EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+            EXPECT_EQ(log().find("runtime error"), std::string::npos) << log();
+        }
     }
 }
 
