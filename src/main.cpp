@@ -1,5 +1,6 @@
 // The process entry: joins the arguments into the command line, opens the
-// desktop named by $DISPLAY and runs the program on it.
+// desktop named by $DISPLAY (on GNOME under Wayland, through the GNOME Shell
+// extension, with our own windows on XWayland) and runs the program on it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,9 @@
 #include "winsys/core.h"
 #ifdef ZANDREL_HAVE_X11
 #include "winsys/x11/x11_desktop.h"
+#endif
+#ifdef ZANDREL_HAVE_GNOME
+#include "winsys/gnome/gnome_desktop.h"
 #endif
 
 extern const winsys::res::Module zandrel_resources;
@@ -33,7 +37,11 @@ const char kUsage[] =
     "            print this help and exit\n"
     "  --version print the version and exit\n"
     "\n"
-    "Hold CTRL while entering the window to work in it.\n";
+    "Hold CTRL while entering the window to work in it.\n"
+    "\n"
+    "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
+    "(gnome-extensions enable zandrel@zandrel.org, then log out and in); without it\n"
+    "only X11 (XWayland) windows can be attached. Elsewhere it runs on X11.\n";
 
 }  // namespace
 
@@ -62,6 +70,15 @@ int main(int argc, char** argv)
         return 1;
     }
     winsys::x11::deliver_signals(*desktop);
+#ifdef ZANDREL_HAVE_GNOME
+    if (winsys::gnome::wayland_session_of_gnome()) {
+        if (auto gnome = winsys::gnome::open_desktop(desktop, &error)) {
+            desktop = std::move(gnome);
+        } else {
+            std::fprintf(stderr, "zandrel: %s\n", error.c_str());
+        }
+    }
+#endif
     winsys::open(*desktop, zandrel_resources);
     const int code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
     winsys::close();

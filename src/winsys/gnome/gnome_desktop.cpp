@@ -1,0 +1,552 @@
+// The GNOME desktop: foreign windows, the pointer, the keys and the monitors
+// through the Shell extension's D-Bus interface (GDBus: libgio is already in
+// the process through pango, and its blocking calls need no main loop), our
+// own top-levels, the clock and the wait on the X11 desktop beneath.
+#include "winsys/gnome/gnome_desktop.h"
+
+#include <gio/gio.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace winsys::gnome {
+
+const char kExtensionUuid[] = "zandrel@zandrel.org";
+
+namespace {
+
+const char kBusName[] = "org.zandrel.Desktop";
+const char kObjectPath[] = "/org/zandrel/Desktop";
+const char kInterface[] = "org.zandrel.Desktop1";
+const char kDenied[] = "org.zandrel.Desktop1.Error.Denied";
+constexpr uint32_t kVersion = 1;
+// A call that takes longer than this finds the Shell hung: the answer is "none".
+constexpr int kCallTimeoutMs = 1000;
+// The extension's window description, and its key bits.
+#define ZANDREL_WINDOW "(tuus(iiii)ub)"
+constexpr uint32_t kKeyShift = 1;
+constexpr uint32_t kKeyControl = 2;
+constexpr uint32_t kKeyF7 = 4;
+// The grab on F7 goes back once the program has read the input this many
+// times without asking for F7.
+constexpr int kF7QuietReads = 2;
+
+// Foreign windows carry the extension's window id with this bit set, so that
+// they never meet the X ids of our own windows.
+constexpr NativeId kForeign = NativeId{1} << 63;
+
+struct VariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+struct ErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// A window as the extension describes it.
+struct Info {
+    uint64_t id = 0;
+    uint32_t xid = 0;  // the X window of an XWayland client; 0 for a Wayland client
+    std::string title;
+    Rect frame;
+    Placement placement = Placement::normal;
+    bool above = false;
+};
+
+Info info_of(GVariant* v)
+{
+    Info i;
+    guint32 pid = 0, placement = 0;
+    gint32 x = 0, y = 0, w = 0, h = 0;
+    gboolean above = FALSE;
+    const gchar* title = nullptr;
+    g_variant_get(v, ZANDREL_WINDOW, &i.id, &i.xid, &pid, &title, &x, &y, &w, &h, &placement,
+                  &above);
+    i.title = title ? title : "";
+    i.frame = Rect{x, y, x + w, y + h};
+    i.placement = placement == 1   ? Placement::minimized
+                  : placement == 2 ? Placement::maximized
+                                   : Placement::normal;
+    i.above = above;
+    return i;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Hello: the extension answers and lets this program in, or says why not.
+bool hello(GDBusConnection* bus, std::string* error)
+{
+    GError* raw = nullptr;
+    Variant reply(g_dbus_connection_call_sync(
+        bus, kBusName, kObjectPath, kInterface, "Hello", nullptr, G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw));
+    ErrorPtr e(raw);
+    if (reply) {
+        guint32 version = 0;
+        g_variant_get(reply.get(), "(u)", &version);
+        if (version >= kVersion) return true;
+        *error = "the GNOME Shell extension " + std::string(kExtensionUuid) +
+                 " is older than this program; only X11 (XWayland) windows can be attached";
+        return false;
+    }
+    gchar* remote = g_dbus_error_get_remote_error(e.get());
+    const bool denied = remote && std::strcmp(remote, kDenied) == 0;
+    g_free(remote);
+    if (denied) {
+        g_dbus_error_strip_remote_error(e.get());
+        *error = "the GNOME Shell extension refuses this program (" + std::string(e->message) +
+                 "); only X11 (XWayland) windows can be attached";
+    } else {
+        *error = "the GNOME Shell extension " + std::string(kExtensionUuid) +
+                 " does not answer: run `gnome-extensions enable " + kExtensionUuid +
+                 "`, then log out and in; until then only X11 (XWayland) windows can be "
+                 "attached";
+    }
+    return false;
+}
+
+class GnomeDesktop final : public Desktop {
+public:
+    GnomeDesktop(GDBusConnection* bus, std::unique_ptr<Desktop> own)
+        : m_bus(bus), m_own(std::move(own))
+    {
+    }
+    ~GnomeDesktop() override { g_object_unref(m_bus); }
+
+    // --- The screen, the pointer, the keyboard ---------------------------------
+
+    Rect screen_rect() override
+    {
+        Rect all;
+        for (const Monitor& m : monitors()) {
+            if (all.empty()) {
+                all = m.rect;
+                continue;
+            }
+            all.left = std::min(all.left, m.rect.left);
+            all.top = std::min(all.top, m.rect.top);
+            all.right = std::max(all.right, m.rect.right);
+            all.bottom = std::max(all.bottom, m.rect.bottom);
+        }
+        return all.empty() ? m_own->screen_rect() : all;
+    }
+
+    std::vector<Monitor> monitors() override
+    {
+        std::vector<Monitor> out;
+        m_scale = 1;
+        Variant reply = call("Monitors", nullptr, "(a((iiii)(iiii)bu))");
+        if (reply) {
+            GVariantIter* it = nullptr;
+            g_variant_get(reply.get(), "(a((iiii)(iiii)bu))", &it);
+            gint32 x, y, w, h, ax, ay, aw, ah;
+            gboolean primary;
+            guint32 scale;
+            while (g_variant_iter_next(it, "((iiii)(iiii)bu)", &x, &y, &w, &h, &ax, &ay, &aw, &ah,
+                                       &primary, &scale)) {
+                out.push_back(Monitor{Rect{x, y, x + w, y + h}, Rect{ax, ay, ax + aw, ay + ah},
+                                      bool(primary)});
+                if (primary) m_scale = static_cast<int>(std::max(1u, scale));
+            }
+            g_variant_iter_free(it);
+        }
+        if (out.empty()) return m_own->monitors();
+        return out;
+    }
+
+    int scale() override
+    {
+        monitors();
+        return m_scale;
+    }
+
+    Point cursor_pos() override { return input().pos; }
+
+    // F7 reaches the extension only through a grab that takes the key from
+    // every application: it is taken when the program asks, and given back
+    // once the program has stopped asking (see wait()).
+    bool key_down(Key key) override
+    {
+        switch (key) {
+        case Key::shift: return input().keys & kKeyShift;
+        case Key::control: return input().keys & kKeyControl;
+        case Key::f7:
+            m_f7_asked = true;
+            if (!m_f7_grabbed) set_f7_grab(true);
+            return input().keys & kKeyF7;
+        }
+        return false;
+    }
+
+    // --- Any window, foreign or ours ---------------------------------------------
+
+    NativeId window_at(Point p) override
+    {
+        Variant reply = call("WindowAt", g_variant_new("(ii)", p.x, p.y), "(" ZANDREL_WINDOW ")");
+        if (!reply) return 0;
+        return native_of(info_of(child(reply).get()));
+    }
+
+    bool exists(NativeId w) override { return foreign(w) ? info(w) != nullptr : m_own->exists(w); }
+
+    std::optional<Rect> outer_rect(NativeId w) override
+    {
+        if (!foreign(w)) return m_own->outer_rect(w);
+        if (const Info* i = info(w)) return i->frame;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> title(NativeId w) override
+    {
+        if (!foreign(w)) return m_own->title(w);
+        if (const Info* i = info(w)) return i->title;
+        return std::nullopt;
+    }
+
+    std::optional<Placement> placement(NativeId w) override
+    {
+        if (!foreign(w)) return m_own->placement(w);
+        if (const Info* i = info(w)) return i->placement;
+        return std::nullopt;
+    }
+
+    NativeId find_toplevel(std::string_view wanted) override
+    {
+        for (const Info& i : windows()) {
+            if (!ours(i) && equal_ignoring_ascii_case(i.title, wanted)) return native_of(i);
+        }
+        return 0;
+    }
+
+    NativeId parent(NativeId w) override { return foreign(w) ? 0 : m_own->parent(w); }
+
+    bool move(NativeId w, Rect outer) override
+    {
+        if (!foreign(w)) return m_own->move(w, outer);
+        guard(w);
+        const bool ok = call_bool("Move", g_variant_new("(tiiii)", id_of(w), outer.left, outer.top,
+                                                        outer.width(), outer.height()));
+        unguard_if_back(w);
+        return ok;
+    }
+
+    // Hiding is minimising: nothing else takes a window off a GNOME Wayland
+    // desktop (the compositor's actor, hidden, stays focused and clickable).
+    bool set_visible(NativeId w, bool visible) override
+    {
+        if (!foreign(w)) return m_own->set_visible(w, visible);
+        if (!visible) guard(w);
+        const bool ok = call_bool("SetMinimized", g_variant_new("(tb)", id_of(w), !visible));
+        if (visible) unguard_if_back(w);
+        return ok;
+    }
+
+    NativeId activate(NativeId w) override
+    {
+        uint64_t id = foreign(w) ? id_of(w) : meta_id_of_ours(w);
+        if (!id) return m_own->activate(w);
+        forget();
+        Variant reply = call("Activate", g_variant_new("(t)", id), "(" ZANDREL_WINDOW ")");
+        if (!reply) return 0;
+        return native_of(info_of(child(reply).get()));
+    }
+
+    NativeId active_window() override
+    {
+        Variant reply = call("Active", nullptr, "(" ZANDREL_WINDOW ")");
+        if (!reply) return 0;
+        return native_of(info_of(child(reply).get()));
+    }
+
+    bool set_topmost(NativeId w, bool topmost) override
+    {
+        if (!foreign(w)) return m_own->set_topmost(w, topmost);
+        return call_bool("SetAbove", g_variant_new("(tb)", id_of(w), topmost));
+    }
+
+    // --- Time --------------------------------------------------------------------
+
+    int64_t now_ms() override { return m_own->now_ms(); }
+
+    // Each wait ends what the program read since the last one: the answers
+    // cached meanwhile go, and a read of the input without a question about F7
+    // counts toward giving the grab back.
+    bool wait(int64_t deadline_ms, Event& out) override
+    {
+        if (m_input) {
+            if (m_f7_asked) {
+                m_f7_quiet = 0;
+            } else if (m_f7_grabbed && ++m_f7_quiet >= kF7QuietReads) {
+                set_f7_grab(false);
+            }
+        }
+        m_f7_asked = false;
+        if (m_lost) {
+            m_lost = false;
+            m_f7_grabbed = false;
+            m_guards.clear();
+        }
+        m_input.reset();
+        forget();
+        return m_own->wait(deadline_ms, out);
+    }
+
+    // --- Our own top-levels --------------------------------------------------------
+
+    NativeId create_toplevel(const TopLevelSpec& spec) override
+    {
+        const NativeId w = m_own->create_toplevel(spec);
+        if (w) m_ours.insert(w);
+        return w;
+    }
+    void destroy_toplevel(NativeId w) override
+    {
+        m_ours.erase(w);
+        m_own->destroy_toplevel(w);
+    }
+    void set_caption(NativeId w, std::string_view caption) override
+    {
+        m_own->set_caption(w, caption);
+    }
+    void show(NativeId w, ShowState state) override { m_own->show(w, state); }
+    Point client_origin(NativeId w) override
+    {
+        if (!foreign(w)) return m_own->client_origin(w);
+        const Info* i = info(w);
+        return i ? Point{i->frame.left, i->frame.top} : Point{};
+    }
+    void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
+                 Rect dirty) override
+    {
+        m_own->present(w, argb, width, height, stride, dirty);
+    }
+
+private:
+    struct Input {
+        Point pos;
+        uint32_t keys = 0;
+    };
+
+    static bool foreign(NativeId w) { return (w & kForeign) != 0; }
+    static uint64_t id_of(NativeId w) { return w & ~kForeign; }
+    bool ours(const Info& i) const { return i.xid && m_ours.count(i.xid); }
+    NativeId native_of(const Info& i) const
+    {
+        if (ours(i)) return i.xid;
+        return i.id ? (i.id | kForeign) : 0;
+    }
+
+    static Variant child(const Variant& tuple)
+    {
+        return Variant(g_variant_get_child_value(tuple.get(), 0));
+    }
+
+    // One call to the extension. A failure is the answer "none"; the first one
+    // says on stderr that the extension stopped answering.
+    Variant call(const char* method, GVariant* params, const char* reply_type)
+    {
+        GError* raw = nullptr;
+        Variant reply(g_dbus_connection_call_sync(
+            m_bus, kBusName, kObjectPath, kInterface, method, params, G_VARIANT_TYPE(reply_type),
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw));
+        ErrorPtr e(raw);
+        if (!reply) {
+            // The Shell turns extensions off while the screen is locked: the
+            // extension then let go of its grab and of what it would put back.
+            m_lost = true;
+            if (!m_reported) {
+                m_reported = true;
+                std::fprintf(stderr, "zandrel: the GNOME Shell extension stopped answering: %s\n",
+                             e ? e->message : "no reply");
+            }
+        }
+        return reply;
+    }
+
+    bool call_bool(const char* method, GVariant* params)
+    {
+        forget();
+        Variant reply = call(method, params, "(b)");
+        gboolean ok = FALSE;
+        if (reply) g_variant_get(reply.get(), "(b)", &ok);
+        return ok;
+    }
+
+    // The pointer and the keys, read once per wake.
+    const Input& input()
+    {
+        if (!m_input) {
+            m_input.emplace();
+            Variant reply = call("Input", nullptr, "(iiu)");
+            if (reply) {
+                g_variant_get(reply.get(), "(iiu)", &m_input->pos.x, &m_input->pos.y,
+                              &m_input->keys);
+            }
+        }
+        return *m_input;
+    }
+
+    // A foreign window's description, read once per wake and again after a change.
+    const Info* info(NativeId w)
+    {
+        auto it = m_info.find(w);
+        if (it == m_info.end()) {
+            std::optional<Info> i;
+            Variant reply = call("Window", g_variant_new("(t)", id_of(w)), "(" ZANDREL_WINDOW ")");
+            if (reply) {
+                i = info_of(child(reply).get());
+                if (!i->id) i.reset();
+            }
+            it = m_info.emplace(w, std::move(i)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    void forget() { m_info.clear(); }
+
+    // Every window, from the top of the stack down.
+    std::vector<Info> windows()
+    {
+        std::vector<Info> out;
+        Variant reply = call("Windows", nullptr, "(a" ZANDREL_WINDOW ")");
+        if (!reply) return out;
+        Variant list = child(reply);
+        const size_t n = g_variant_n_children(list.get());
+        for (size_t k = 0; k < n; ++k) {
+            Variant v(g_variant_get_child_value(list.get(), k));
+            out.push_back(info_of(v.get()));
+        }
+        return out;
+    }
+
+    // The extension's id of one of our own top-levels.
+    uint64_t meta_id_of_ours(NativeId w)
+    {
+        if (!m_ours.count(w)) return 0;
+        for (const Info& i : windows()) {
+            if (i.xid == w) return i.id;
+        }
+        return 0;
+    }
+
+    void set_f7_grab(bool grab)
+    {
+        gboolean ok = FALSE;
+
+        Variant reply = call("GrabF7", g_variant_new("(b)", grab), "(b)");
+        if (reply) g_variant_get(reply.get(), "(b)", &ok);
+        m_f7_grabbed = grab && ok;
+        m_f7_quiet = 0;
+        if (grab && reply && !ok && !m_f7_reported) {
+            m_f7_reported = true;
+            std::fprintf(stderr,
+                         "zandrel: F7 is a shortcut of the Shell already; it cannot pick\n");
+        }
+    }
+
+    // Before a foreign window is first moved or minimised, the extension learns
+    // where it stands, so that it can put the window back should this process
+    // end without doing so (a crash, kill -9). Once the window is back there,
+    // shown, the extension forgets it again.
+    void guard(NativeId w)
+    {
+        if (m_guards.count(w)) return;
+        const Info* i = info(w);
+        if (!i) return;
+        const Rect r = i->frame;
+        call("Guard", g_variant_new("(tiiii)", id_of(w), r.left, r.top, r.width(), r.height()),
+             "(b)");
+        m_guards.emplace(w, r);
+    }
+
+    void unguard_if_back(NativeId w)
+    {
+        auto g = m_guards.find(w);
+        if (g == m_guards.end()) return;
+        forget();
+        const Info* i = info(w);
+        if (i && (i->frame != g->second || i->placement == Placement::minimized)) return;
+        call("Unguard", g_variant_new("(t)", id_of(w)), "(b)");
+        m_guards.erase(g);
+    }
+
+    GDBusConnection* m_bus;
+    std::unique_ptr<Desktop> m_own;
+    std::unordered_set<NativeId> m_ours;  // our own top-levels, as X windows
+    std::unordered_map<NativeId, std::optional<Info>> m_info;
+    std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
+    std::optional<Input> m_input;
+    int m_scale = 1;
+    bool m_f7_asked = false;
+    bool m_f7_grabbed = false;
+    int m_f7_quiet = 0;
+    bool m_reported = false;
+    bool m_lost = false;  // a call failed since the last wait
+    bool m_f7_reported = false;
+};
+
+bool has_token(const char* list, std::string_view token)
+{
+    if (!list) return false;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        if (equal_ignoring_ascii_case(rest.substr(0, colon), token)) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool wayland_session_of_gnome()
+{
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool is_wayland = (type && std::strcmp(type, "wayland") == 0) || (wayland && *wayland);
+    return is_wayland && has_token(std::getenv("XDG_CURRENT_DESKTOP"), "GNOME");
+}
+
+std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string* error)
+{
+    GError* raw = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    GDBusConnection* bus = nullptr;
+    if (address) {
+        bus = g_dbus_connection_new_for_address_sync(
+            address,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &raw);
+        g_free(address);
+    }
+    ErrorPtr e(raw);
+    if (!bus) {
+        *error = "no session bus (" + std::string(e ? e->message : "unknown") +
+                 "); only X11 (XWayland) windows can be attached";
+        return nullptr;
+    }
+    if (!hello(bus, error)) {
+        g_object_unref(bus);
+        return nullptr;
+    }
+    return std::make_unique<GnomeDesktop>(bus, std::move(own));
+}
+
+}  // namespace winsys::gnome

@@ -1,0 +1,486 @@
+// A headless GNOME Shell for the tests, one per test binary: private system and
+// session buses, runtime folder, HOME and settings; our extension and the
+// harness's own extension installed and enabled before it starts; XWayland for
+// the zandrel binary's windows; native Wayland targets (a GTK 3 window, foot);
+// and the harness extension as the hands (virtual pointer and keyboard) and the
+// eyes (frames read straight from mutter) of the tests.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "x11/zandrel_fixture.h"
+
+namespace gt {
+
+using xt::eventually;
+using xt::holds_for;
+using xt::Point;
+using xt::Process;
+using xt::read_file;
+using xt::Rect;
+
+// The shell's monitors, left to right: one unless a test binary asks for more.
+#ifndef ZANDREL_GNOME_MONITORS
+#define ZANDREL_GNOME_MONITORS \
+    {                          \
+        "1280x720"             \
+    }
+#endif
+inline const std::vector<std::string> kMonitors = ZANDREL_GNOME_MONITORS;
+inline constexpr int kScreenW = 1280, kScreenH = 720;  // the first monitor
+inline constexpr char kUuid[] = "zandrel@zandrel.org";
+inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";
+
+// Keysyms as the virtual keyboard takes them.
+inline constexpr uint32_t kF7 = 0xffc4, kControlL = 0xffe3;
+inline constexpr unsigned kControlMask = 1u << 2;
+
+inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+inline Rect rect_of(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+// A rectangle of `size`'s size with its top-left corner at `p`.
+inline Rect at(Point p, const Rect& size) { return rect_of(p.x, p.y, size.width(), size.height()); }
+
+// What mutter says of a window.
+struct Frame {
+    bool found = false;
+    Rect rect;
+    bool minimized = false;
+    bool above = false;
+    bool focused = false;
+};
+
+struct VariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+class Shell {
+public:
+    static bool installed() { return std::system("command -v gnome-shell >/dev/null 2>&1") == 0; }
+
+    // The one shell of this test binary, started at the first call.
+    static Shell& get()
+    {
+        static Shell shell;
+        return shell;
+    }
+
+    bool ok() const { return m_failure.empty(); }
+    const std::string& failure() const { return m_failure; }
+    const std::string& dir() const { return m_dir; }
+    const std::string& display() const { return m_display; }
+
+    // A program in the session: its environment, with DISPLAY on XWayland.
+    Process start(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+                  std::vector<std::string> env = {}) const
+    {
+        env.insert(env.begin(), m_env.begin(), m_env.end());
+        return Process(argv, m_display, output, env);
+    }
+
+    // --- The harness extension ----------------------------------------------------
+    Variant call(const char* method, GVariant* params, const char* type, GError** error = nullptr,
+                 const char* name = "org.zandrel.Test", const char* path = "/org/zandrel/Test",
+                 const char* iface = "org.zandrel.Test1") const
+    {
+        return Variant(g_dbus_connection_call_sync(m_bus, name, path, iface, method, params,
+                                                   G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE,
+                                                   5000, nullptr, error));
+    }
+
+    // The virtual devices' events reach the shell through its input thread,
+    // the pointer's and the keyboard's each in their own order: each step
+    // waits until the shell's own state shows it.
+    void pointer_to(Point p) const
+    {
+        call("Pointer", g_variant_new("(ii)", p.x, p.y), "()");
+        eventually([&] { return where().first == p; });
+    }
+    void key(uint32_t keysym, bool down) const
+    {
+        call("Key", g_variant_new("(ub)", keysym, down), "()");
+        if (keysym == kControlL) {
+            eventually([&] { return bool(where().second & kControlMask) == down; });
+        }
+    }
+    bool grabbed() const
+    {
+        Variant r = call("Grabbed", nullptr, "(b)");
+        gboolean g = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &g);
+        return g;
+    }
+    std::pair<Point, unsigned> where() const
+    {
+        Variant r = call("Where", nullptr, "(iiu)");
+        Point p{-1, -1};
+        unsigned mods = 0;
+        if (r) g_variant_get(r.get(), "(iiu)", &p.x, &p.y, &mods);
+        return {p, mods};
+    }
+    // A click on one of our own (X11) windows: the pointer goes there through
+    // the shell, so that XWayland sees it enter, and the button through XTest,
+    // since the virtual pointer's buttons were not seen to reach X11 clients.
+    bool click_at(Point p) const
+    {
+        pointer_to(p);
+        Process click = start({"xdotool", "click", "1"});
+        return click.wait_exit() == 0;
+    }
+    Frame frame(const std::string& title) const
+    {
+        Frame f;
+        Variant r = call("Frame", g_variant_new("(s)", title.c_str()), "(b(iiii)bbb)");
+        if (!r) return f;
+        gboolean found, minimized, above, focused;
+        int x, y, w, h;
+        g_variant_get(r.get(), "(b(iiii)bbb)", &found, &x, &y, &w, &h, &minimized, &above,
+                      &focused);
+        return Frame{bool(found), rect_of(x, y, w, h), bool(minimized), bool(above), bool(focused)};
+    }
+    // Moves a window's frame to `at`. A window that has just appeared may
+    // still get mutter's own placement when it first shows, so the move is
+    // asked again until the frame is there.
+    bool place(const std::string& title, Point at) const
+    {
+        return eventually([&] {
+            Variant r = call("Place", g_variant_new("(sii)", title.c_str(), at.x, at.y), "(b)");
+            const Rect now = frame(title).rect;
+            return r && now.left == at.x && now.top == at.y;
+        });
+    }
+    // Our dialog at `at`, its client rectangle once it is there.
+    std::optional<Rect> place_dialog(Point at) const
+    {
+        std::optional<std::pair<std::string, Rect>> d;
+        const bool placed = eventually([&] {
+            Variant r = call("PlaceShown", g_variant_new("(sii)", "Zandrel", at.x, at.y), "(b)");
+            d = dialog();
+            return r && d && d->second.left >= at.x && d->second.left < at.x + 20 &&
+                   d->second.top >= at.y;
+        });
+        return placed ? std::optional<Rect>(d->second) : std::nullopt;
+    }
+    // Mutter places a window when it first shows: a move before that is lost.
+    bool has_shown(const std::string& title) const
+    {
+        Variant r = call("HasShown", g_variant_new("(s)", title.c_str()), "(b)");
+        gboolean shown = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &shown);
+        return shown;
+    }
+    // Our own shown dialog: its caption and client rectangle.
+    std::optional<std::pair<std::string, Rect>> dialog() const
+    {
+        Variant r = call("Shown", g_variant_new("(s)", "Zandrel"), "(bs(iiii))");
+        if (!r) return std::nullopt;
+        gboolean found;
+        const gchar* title;
+        int x, y, w, h;
+        g_variant_get(r.get(), "(b&s(iiii))", &found, &title, &x, &y, &w, &h);
+        if (!found) return std::nullopt;
+        return std::make_pair(std::string(title), rect_of(x, y, w, h));
+    }
+    void restore(const std::string& title) const
+    {
+        call("Restore", g_variant_new("(s)", title.c_str()), "()");
+    }
+    Rect panel() const
+    {
+        Variant r = call("Panel", nullptr, "((iiii))");
+        int x = 0, y = 0, w = 0, h = 0;
+        if (r) g_variant_get(r.get(), "((iiii))", &x, &y, &w, &h);
+        return rect_of(x, y, w, h);
+    }
+    bool set_extension(bool enabled) const
+    {
+        call("SetExtension", g_variant_new("(sb)", kUuid, enabled), "()");
+        return eventually([&] { return extension_on_bus() == enabled; });
+    }
+    bool extension_on_bus() const
+    {
+        Variant r =
+            call("NameHasOwner", g_variant_new("(s)", "org.zandrel.Desktop"), "(b)", nullptr,
+                 "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus");
+        gboolean has = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &has);
+        return has;
+    }
+    bool screenshot(const std::string& path) const
+    {
+        Variant r = call("Screenshot", g_variant_new("(s)", path.c_str()), "(b)");
+        gboolean ok = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &ok);
+        return ok;
+    }
+
+private:
+    Shell()
+    {
+        namespace fs = std::filesystem;
+        m_dir = "/tmp/zandrel-gnome-" + std::to_string(getpid());
+        fs::remove_all(m_dir);
+        for (const char* sub : {"run", "home", "config/dconf", "data", "cache", "settings"})
+            fs::create_directories(m_dir + "/" + sub);
+        fs::permissions(m_dir + "/run", fs::perms::owner_all);
+        const std::string session = "unix:path=" + m_dir + "/session.bus";
+        const std::string system = "unix:path=" + m_dir + "/system.bus";
+        m_env = {"XDG_RUNTIME_DIR=" + m_dir + "/run",
+                 "HOME=" + m_dir + "/home",
+                 "XDG_CONFIG_HOME=" + m_dir + "/config",
+                 "XDG_DATA_HOME=" + m_dir + "/data",
+                 "XDG_CACHE_HOME=" + m_dir + "/cache",
+                 "DBUS_SESSION_BUS_ADDRESS=" + session,
+                 "DBUS_SYSTEM_BUS_ADDRESS=" + system,
+                 "WAYLAND_DISPLAY=zandrel-" + std::to_string(getpid()),
+                 "XDG_SESSION_TYPE=wayland",
+                 "XDG_CURRENT_DESKTOP=GNOME",
+                 "XDG_SESSION_DESKTOP=gnome",
+                 "NO_AT_BRIDGE=1"};
+        // No system bus answers without one of our own, and gnome-shell ends at start.
+        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + system},
+                                  "", m_dir + "/system.log"));
+        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + session},
+                                  "", m_dir + "/session.log"));
+        if (!eventually([&] {
+                return fs::exists(m_dir + "/session.bus") && fs::exists(m_dir + "/system.bus");
+            })) {
+            m_failure = "the private D-Bus daemons did not start";
+            return;
+        }
+        if (!install_extensions() || !write_settings()) return;
+
+        GError* error = nullptr;
+        m_bus = g_dbus_connection_new_for_address_sync(
+            session.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (!m_bus) {
+            m_failure = std::string("no session bus: ") + error->message;
+            g_error_free(error);
+            return;
+        }
+        std::vector<std::string> argv{"gnome-shell", "--headless", "--wayland",
+                                      "--wayland-display=zandrel-" + std::to_string(getpid())};
+        for (const std::string& m : kMonitors) {
+            argv.push_back("--virtual-monitor");
+            argv.push_back(m);
+        }
+        m_shell = start(argv, m_dir + "/shell.log");
+        // The shell starts in the Overview, with an animation: ready once the
+        // harness extension sees both gone and XWayland named.
+        const bool ready = eventually(
+            [&] {
+                if (!m_shell.running()) return true;
+                Variant r = call("Setup", nullptr, "(ssb)");
+                if (!r) return false;
+                const gchar *display, *xauthority;
+                gboolean done;
+                g_variant_get(r.get(), "(&s&sb)", &display, &xauthority, &done);
+                m_display = display;
+                m_xauthority = xauthority;
+                return done && !m_display.empty();
+            },
+            60000);
+        if (!ready || !m_shell.running()) {
+            m_failure = "gnome-shell did not come up: " + read_file(m_dir + "/shell.log");
+            return;
+        }
+        m_env.push_back("XAUTHORITY=" + m_xauthority);
+        if (!eventually([&] { return extension_on_bus(); }))
+            m_failure = "our extension did not start";
+    }
+
+    ~Shell()
+    {
+        m_shell.kill_group();
+        if (m_bus) g_object_unref(m_bus);
+        m_buses.clear();
+        // ZANDREL_KEEP_LOGS keeps the shell's folder, logs included, for a look.
+        if (!std::getenv("ZANDREL_KEEP_LOGS")) std::filesystem::remove_all(m_dir);
+    }
+
+    // Ours, naming the zandrel binary under test as the one it serves, and the harness's.
+    bool install_extensions()
+    {
+        namespace fs = std::filesystem;
+        const std::string ext = m_dir + "/data/gnome-shell/extensions/";
+        std::error_code ec;
+        fs::create_directories(ext + kUuid);
+        fs::copy_file(ZANDREL_SOURCE_DIR "/gnome-shell/extension.js", ext + kUuid + "/extension.js",
+                      ec);
+        std::string metadata = read_file(ZANDREL_SOURCE_DIR "/gnome-shell/metadata.json.in");
+        const std::string slot = "@ZANDREL_EXECUTABLE@";
+        const size_t at = metadata.find(slot);
+        if (ec || at == std::string::npos) {
+            m_failure = "cannot install the extension";
+            return false;
+        }
+        metadata.replace(at, slot.size(), fs::canonical(ZANDREL_PATH).string());
+        std::ofstream(ext + kUuid + "/metadata.json") << metadata;
+        fs::copy(ZANDREL_SOURCE_DIR "/tests/gnome/extension", ext + kTestUuid,
+                 fs::copy_options::recursive, ec);
+        if (ec) m_failure = "cannot install the harness extension: " + ec.message();
+        return !ec;
+    }
+
+    // Both extensions on, no welcome dialog, no hot corner (the pointer at 0,0
+    // would open the Overview), no animations.
+    bool write_settings()
+    {
+        std::ofstream(m_dir + "/settings/00-tests")
+            << "[org/gnome/shell]\n"
+            << "enabled-extensions=['" << kUuid << "', '" << kTestUuid << "']\n"
+            << "disable-user-extensions=false\n"
+            << "welcome-dialog-last-shown-version='999'\n"
+            << "[org/gnome/desktop/interface]\n"
+            << "enable-hot-corners=false\n"
+            << "enable-animations=false\n";
+        Process compile({"dconf", "compile", m_dir + "/config/dconf/user", m_dir + "/settings"}, "",
+                        m_dir + "/dconf.log");
+        if (compile.wait_exit(10000) != 0) {
+            m_failure = "dconf compile failed: " + read_file(m_dir + "/dconf.log");
+            return false;
+        }
+        return true;
+    }
+
+    std::string m_dir;
+    std::string m_failure;
+    std::vector<std::string> m_env;
+    std::string m_display;
+    std::string m_xauthority;
+    std::vector<Process> m_buses;
+    Process m_shell;
+    GDBusConnection* m_bus = nullptr;
+};
+
+// Each test: the zandrel binary in the shared shell, and targets of its own,
+// all ended when the test ends.
+class GnomeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Shell::installed()) GTEST_SKIP() << "gnome-shell is not installed";
+        ASSERT_TRUE(shell().ok()) << shell().failure();
+        park();
+    }
+    void TearDown() override
+    {
+        for (int key : m_held) shell().key(key, false);
+        m_zandrel.kill_group();
+        m_targets.clear();
+    }
+
+    const Shell& shell() { return Shell::get(); }
+    // A title of its own, so that no window of an earlier test matches; short
+    // enough for the caption, which keeps 39 bytes of it.
+    std::string title(const std::string& what)
+    {
+        static int s_count = 0;
+        return what + " " + std::to_string(++s_count);
+    }
+
+    // A GTK 3 window as a native Wayland client (or on XWayland, as an X11
+    // client), placed at `at`; its keys go to keylog(title).
+    enum class Backend { wayland, x11 };
+    Frame start_gtk(const std::string& title, Point at, Backend backend = Backend::wayland)
+    {
+        return start_target(
+            {"/usr/bin/python3", ZANDREL_SOURCE_DIR "/tests/gnome/target.py", title, "300", "200",
+             keylog(title)},
+            title, at, {backend == Backend::wayland ? "GDK_BACKEND=wayland" : "GDK_BACKEND=x11"});
+    }
+    Frame start_foot(const std::string& title, Point at)
+    {
+        return start_target({"foot", "--title=" + title, "--window-size-pixels=320x200"}, title,
+                            at);
+    }
+    // An X11 client with a frame of mutter's own (GTK's X11 windows draw
+    // their own, shadows included, which X11 sees as part of the window).
+    // XWayland has no core fonts: xterm draws with Xft.
+    Frame start_xterm(const std::string& title, Point at)
+    {
+        return start_target({"xterm", "-fa", "Monospace", "-T", title, "-geometry", "40x10"}, title,
+                            at);
+    }
+    std::string keylog(const std::string& title)
+    {
+        std::string name = title;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return shell().dir() + "/" + name + ".keys";
+    }
+
+    Process& start_zandrel(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{ZANDREL_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        m_log = shell().dir() + "/zandrel-" + std::to_string(++m_runs) + ".log";
+        m_zandrel = shell().start(argv, m_log);
+        return m_zandrel;
+    }
+    std::string log() const { return read_file(m_log); }
+    // The caption of our dialog or icon names `title`.
+    bool attached_to(const std::string& title)
+    {
+        return shell().frame("Zandrel -> " + title).found;
+    }
+
+    // Each time the pointer enters the target, its frame lands exactly on the
+    // next of `corners`.
+    testing::AssertionResult dodges_through(const std::string& name, Rect from,
+                                            const std::vector<Rect>& corners)
+    {
+        for (const Rect& corner : corners) {
+            shell().pointer_to(center(from));
+            if (!eventually([&] { return shell().frame(name).rect == corner; })) {
+                return testing::AssertionFailure()
+                       << testing::PrintToString(shell().frame(name).rect) << " instead of "
+                       << testing::PrintToString(corner);
+            }
+            from = corner;
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // The pointer where no window is: over the top bar's middle.
+    void park() { shell().pointer_to({kScreenW / 2, 10}); }
+    void hold(uint32_t keysym)
+    {
+        shell().key(keysym, true);
+        m_held.push_back(keysym);
+    }
+    void release(uint32_t keysym)
+    {
+        shell().key(keysym, false);
+        std::erase(m_held, keysym);
+    }
+    void tap(uint32_t keysym)
+    {
+        shell().key(keysym, true);
+        shell().key(keysym, false);
+    }
+
+    Process m_zandrel;
+
+private:
+    Frame start_target(const std::vector<std::string>& argv, const std::string& title, Point at,
+                       const std::vector<std::string>& env = {})
+    {
+        m_targets.push_back(shell().start(argv, keylog(title) + ".log", env));
+        if (!eventually([&] { return shell().has_shown(title); }, 15000)) return Frame{};
+        if (!shell().place(title, at)) return Frame{};
+        return shell().frame(title);
+    }
+
+    std::vector<Process> m_targets;
+    std::vector<uint32_t> m_held;
+    std::string m_log;
+    int m_runs = 0;
+};
+
+}  // namespace gt
