@@ -15,16 +15,6 @@ constexpr Rect kSecond{1280, 0, 1280 + 1024, 600};
 
 class Monitors : public GnomeTest {
 protected:
-    // The switch, where this build knows it (its --help names it).
-    void require_switch(const std::string& name)
-    {
-        const std::string help = shell().dir() + "/help.txt";
-        Process p = shell().start({ZANDREL_PATH, "--help"}, help);
-        ASSERT_EQ(p.wait_exit(), 0);
-        if (read_file(help).find(name) == std::string::npos)
-            GTEST_SKIP() << "this build has no " << name << " switch";
-    }
-
     // The corners of `area` for a frame of `size`'s size, in dodging order.
     static std::vector<Rect> corners_of(const Rect& area, const Rect& size)
     {
@@ -37,8 +27,6 @@ protected:
 // A target on the second monitor dodges to that monitor's corners.
 TEST_F(Monitors, MonitorCornersAreThoseOfTheTargetsMonitor)
 {
-    require_switch("/MONITOR");
-    if (IsSkipped()) return;
     const std::string name = title("Gtk monitor");
     const Frame start = start_gtk(name, {kSecond.left + 200, 150});
     ASSERT_TRUE(start.found);
@@ -51,8 +39,6 @@ TEST_F(Monitors, MonitorCornersAreThoseOfTheTargetsMonitor)
 // top ones just below the top bar.
 TEST_F(Monitors, WorkAreaCornersClearTheTopBar)
 {
-    require_switch("/WORKAREA");
-    if (IsSkipped()) return;
     const std::string name = title("Gtk workarea");
     const Frame start = start_gtk(name, {400, 250});
     ASSERT_TRUE(start.found);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD VERSION APPSTREAM_ID: "cmake --install BUILD --prefix P"
-# puts exactly the program, its manual page, the menu entry, the icons and the
-# AppStream metadata under P, each icon of the size its folder names, and the
+# puts exactly the program, its manual page, the menu entry, the GNOME Shell
+# extension, the icons and the AppStream metadata under P, each icon of the size its folder names, and the
 # program, the manual page and the metadata all carry VERSION.
 set -euo pipefail
 build=$1 version=$2 id=$3
@@ -11,6 +11,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/zandrel
 share/applications/zandrel.desktop
+share/gnome-shell/extensions/zandrel@zandrel.org/extension.js
+share/gnome-shell/extensions/zandrel@zandrel.org/metadata.json
 share/icons/hicolor/16x16/apps/zandrel.png
 share/icons/hicolor/32x32/apps/zandrel.png
 share/icons/hicolor/48x48/apps/zandrel.png
