@@ -16,6 +16,8 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: a further target window, and more window managers
 # to run them under (xfwm4 reads its settings over a D-Bus session).
 zandrel_test_packages=(xterm fluxbox icewm xfwm4 dbus-daemon)
+# The fuzzers: clang with its libFuzzer.
+zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
 # zandrel_install_missing PACKAGE...: installs with apt-get (as root, or through
 # sudo) those of the packages that are not installed yet; when all of them are,

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (those that are
 # missing), builds Zandrel with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-test/ (or $BUILD_DIR), and runs every test.
+# in build-test/ (or $BUILD_DIR), and runs every test; then each fuzzer for 20 s
+# (built with clang in build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/packages.sh
 . scripts/packages.sh
 
 zandrel_install_missing "${zandrel_build_packages[@]}" "${zandrel_demo_packages[@]}" \
-    "${zandrel_test_packages[@]}"
+    "${zandrel_test_packages[@]}" "${zandrel_fuzz_packages[@]}"
 
 build=${BUILD_DIR:-build-test}
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+FUZZ_BUILD_JOBS=$jobs bench/fuzz.sh 20 --ci
