@@ -46,11 +46,15 @@ cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target "${targets[@]/#/fuzz_
 
 runs=$build/fuzz-runs
 pids=()
+declare -A seeds
 for t in "${targets[@]}"; do
     dir=$runs/$t
     rm -rf "$dir"
     mkdir -p "$dir/corpus"
     cp -r "fuzz/corpus/$t/." "$dir/corpus/"
+    # The resource compiler starts from the repository's own scripts as well.
+    [ "$t" != rc ] || cp res/zandrel.rc tests/rc/fixtures/*.rc "$dir/corpus/"
+    seeds[$t]=$(find "$dir/corpus" -type f | wc -l)
     "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log" 2>&1 &
     pids+=($!)
@@ -79,8 +83,7 @@ figures() {
 table="| Target | Input | Execs | Execs/s | cov | ft | Corpus units (bytes) | Peak RSS |
 |---|---|---|---|---|---|---|---|"
 for t in "${targets[@]}"; do
-    seeds=$(find "fuzz/corpus/$t" -type f | wc -l)
-    table+=$'\n'"| fuzz_$t | ${feeds[$t]} ($seeds seeds) | $(figures "$runs/$t/log") |"
+    table+=$'\n'"| fuzz_$t | ${feeds[$t]} (${seeds[$t]} seeds) | $(figures "$runs/$t/log") |"
 done
 echo "$table"
 
