@@ -1,7 +1,8 @@
 // Fuzzes window titles from the bytes a client writes to the title to what the
 // program keeps: decoding (STRING, UTF8_STRING, COMPOUND_TEXT) to UTF-8, then
-// GetWindowText into the program's title buffer. The text kept is whole UTF-8
-// characters, at most 39 of them, within the buffer with its NUL.
+// GetWindowText into the program's title buffer, and the caption made of it. The
+// text kept is whole UTF-8 characters, at most 39 of them, within the buffer with
+// its NUL, and the caption holds all of it.
 //
 // Input: the encoding (first byte, modulo 3), then the title's bytes.
 #include <cstddef>
@@ -52,15 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (encoding == TextEncoding::latin1 || fuzz::valid_utf8(bytes))
         FUZZ_CHECK(fuzz::valid_utf8(decoded));
 
+    // As the program reads the target's title and makes its captions of it.
     s_fixture.desk.set_title(s_fixture.window, decoded);
-    char lpTitle[TITLE_SIZE];
-    const int cbTitle = GetWindowText(s_fixture.hwnd, lpTitle, TITLE_SIZE);
-    const size_t length = fuzz::bounded_length(lpTitle, sizeof lpTitle);
+    const int cbTitle = GetWindowText(s_fixture.hwnd, lpWindowTitle, TITLE_SIZE);
+    const size_t length = fuzz::bounded_length(lpWindowTitle, sizeof lpWindowTitle);
     FUZZ_CHECK(static_cast<size_t>(cbTitle) == length);
+    wsprintf(lpText, "Zandrel -> %s", lpWindowTitle);
+    FUZZ_CHECK(std::string(lpText) == std::string("Zandrel -> ") + lpWindowTitle);
 
     // The title as a C string holds what comes before a NUL in it.
     const std::string_view whole(decoded.c_str());
-    const std::string_view kept(lpTitle, length);
+    const std::string_view kept(lpWindowTitle, length);
     if (fuzz::valid_utf8(whole)) {
         FUZZ_CHECK(fuzz::valid_utf8(kept));
         FUZZ_CHECK(fuzz::code_points(kept) <= 39);
