@@ -18,7 +18,7 @@ set(BUILD_TESTING OFF CACHE BOOL "Build the tests")
 
 # The fuzzers need the program's targets, which are defined after this file is read.
 function(zandrel_add_fuzzers)
-  set(fuzz_libs_cmdline zandrel_app winsys_sim)
+  set(fuzz_libs_cmdline zandrel_app)
   set(fuzz_libs_title zandrel_app winsys_x11 winsys_sim)
   set(fuzz_libs_wsprintf winsys)
   set(fuzz_libs_rc "")

@@ -2,8 +2,6 @@
 // and the switches found anywhere in the upper-cased whole.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "WMAINDLG.h"
