@@ -97,14 +97,15 @@ fi
 
 if [ $ci -eq 0 ]; then
     results=bench/RESULTS.md
+    compiler=$(clang --version | head -n 1 | sed 's/ (.*//')
     section="## Fuzzing
 
 \`bench/fuzz.sh $seconds\`: each libFuzzer target for $seconds s on a copy of its seed corpus,
-the four at once on a shared $(nproc)-core machine, built with $(clang --version | head -n 1 |
-        sed 's/ (.*//'), AddressSanitizer and UndefinedBehaviorSanitizer. cov is the number
-of code edges reached, ft the number of features (edges with hit counts and compared values)
-libFuzzer tracked, both from its final status line. No crash, sanitizer report, hang or
-memory blow-up.
+the four at once on a shared $(nproc)-core machine.
+Built with $compiler, AddressSanitizer and UndefinedBehaviorSanitizer.
+cov is the number of code edges reached, ft the number of features (edges with hit counts
+and compared values) libFuzzer tracked, both from its final status line.
+No crash, sanitizer report, hang or memory blow-up.
 
 $table"
     # The section replaces an earlier one, wherever it stood, at the end of the file.
