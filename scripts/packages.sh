@@ -26,6 +26,8 @@ zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xeph
 # page, the menu entry, the AppStream metadata and the package; man to find the
 # installed manual page.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db)
+# The fuzzers: clang with its libFuzzer.
+zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
 # zandrel_install_missing PACKAGE...: installs with apt-get (as root, or through
 # sudo) those of the packages that are not installed yet; when all of them are,

@@ -1,5 +1,6 @@
 // Text services: the bounded copy, the %s-only formatter and upper-casing.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "winsys/utf8.h"
@@ -34,12 +35,19 @@ int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* arg
     const size_t room = cbOut - 1;
     bool full = false;
     // Appends as much of `s` as fits; once anything was cut, nothing more is added.
+    // A cut steps back to the start of the character it fell in, which may have
+    // begun in an earlier piece (an argument ending inside a character that the
+    // format's next byte completes).
     auto put = [&](const char* s, size_t len) {
         if (full) return;
-        size_t n = byte_prefix(s, len, room - used);
+        const size_t n = std::min(len, room - used);
         std::memcpy(lpszOut + used, s, n);
         used += n;
-        if (n < len) full = true;
+        if (n == len) return;
+        full = true;
+        unsigned char next = static_cast<unsigned char>(s[n]);
+        while (used > 0 && (next & 0xC0) == 0x80)
+            next = static_cast<unsigned char>(lpszOut[--used]);
     };
     for (const char* p = lpszFormat ? lpszFormat : ""; *p && !full;) {
         if (p[0] == '%' && p[1] == 's') {

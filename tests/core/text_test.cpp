@@ -44,6 +44,16 @@ TEST(Text, FormatterAndCopyStopAtTheBufferAndAtWholeCharacters)
     lstrcpy(five, "ab\xC3\xA9z");
     EXPECT_STREQ(five, "ab\xC3\xA9");
 
+    // A character may begin in an argument and end in the format's next byte:
+    // the cut leaves all of it out.
+    char four[4];
+    EXPECT_EQ(wsprintf(four,
+                       "a%s\xA9"
+                       "b",
+                       "b\xC3"),
+              2);
+    EXPECT_STREQ(four, "ab");
+
     char tiny[1];
     lstrcpy(tiny, "anything");
     EXPECT_STREQ(tiny, "");

@@ -159,6 +159,11 @@ const Broken kBroken[] = {
     {"bad_define_with_parameters.rc", "bad_define_with_parameters.rc:2", "parameters"},
     // A header may define one for C; the script may not use it.
     {"bad_macro_with_parameters.rc", "bad_macro_with_parameters.rc:4", "'GOOD_MAX'"},
+    {"bad_empty_image_name.rc", "bad_empty_image_name.rc:2", "empty ICON file name"},
+    // Input that would overflow the stack or grow without end is refused.
+    {"bad_deep_expression.rc", "bad_deep_expression.rc:2", "nested too deeply"},
+    {"bad_deep_condition.rc", "bad_deep_condition.rc:2", "nested too deeply"},
+    {"bad_macro_explosion.rc", "bad_macro_explosion.rc:27", "too many tokens"},
 };
 
 // Each broken script fails with one line naming its file and line, and removes the

@@ -33,6 +33,8 @@ TEST(CompoundText, DecodesAsciiAndLatin1AndSkipsWhatItCannotShow)
         {"ill-formed UTF-8 segment", "a\x1B%G\xCE\x1B%@b",
          "a\xEF\xBF\xBD"
          "b"},
+        {"a stray ESC before a UTF-8 character leaves it whole", "\x1B%Ga\x1B\xCE\xA9",
+         "a\xCE\xA9"},
         {"direction control skipped",
          "\x9B"
          "1]abc\x9B]",

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int kOr = 3;  // the precedence of '|', whose operands may carry NOT
 
+// How deeply parentheses and unary operators may nest: the parser recurses for
+// each level, and a script must not be able to overflow the stack.
+constexpr int kMaxNesting = 256;
+
 class ExprParser {
 public:
     ExprParser(TokenSource& src, ExprMode mode) : m_src(src), m_mode(mode) {}
@@ -15,6 +19,7 @@ public:
     // Precedence climbing: reads operators that bind at least as tightly as min_prec.
     Value parse(int min_prec, bool allow_not)
     {
+        Nesting nesting(*this);
         Value lhs = operand(allow_not);
         for (;;) {
             const Token& op = m_src.peek();
@@ -27,6 +32,22 @@ public:
     }
 
 private:
+    // One level of recursion, for as long as it lasts.
+    class Nesting {
+    public:
+        explicit Nesting(ExprParser& p) : m_p(p)
+        {
+            if (++m_p.m_depth > kMaxNesting)
+                throw CompileError(m_p.m_src.peek().loc, "expression nested too deeply");
+        }
+        ~Nesting() { --m_p.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        ExprParser& m_p;
+    };
+
     int precedence(const Token& t) const
     {
         if (t.kind != TokenKind::punct) return -1;
@@ -101,6 +122,7 @@ private:
 
     Value unary()
     {
+        Nesting nesting(*this);
         const Token& t = m_src.peek();
         bool logical_not = m_mode == ExprMode::preprocessor && t.is_punct("!");
         if (t.is_punct("-") || t.is_punct("~") || logical_not) {
@@ -136,6 +158,7 @@ private:
 
     TokenSource& m_src;
     ExprMode m_mode;
+    int m_depth = 0;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "zrc.h"
@@ -301,13 +300,15 @@ private:
                                                         " file name as a quoted string, found " +
                                                         m_pp.peek().describe());
         Token file = m_pp.take();
+        if (file.text.empty())
+            throw CompileError(file.loc, std::string("empty ") + type + " file name");
         ImageRes img;
         img.name = std::move(name);
         // Image files are found next to the script that names them.
         img.path = file.text.front() == '/' ? file.text : directory_of(file.loc.file) + file.text;
-        std::ifstream in(img.path, std::ios::binary);
-        if (!in) throw CompileError(file.loc, "cannot read image file '" + file.text + "'");
-        img.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::optional<std::string> bytes = m_pp.read(img.path);
+        if (!bytes) throw CompileError(file.loc, "cannot read image file '" + file.text + "'");
+        img.bytes.assign(bytes->begin(), bytes->end());
         if (img.bytes.size() < sizeof kPngSignature ||
             !std::equal(std::begin(kPngSignature), std::end(kPngSignature), img.bytes.begin()))
             throw CompileError(file.loc, "image file '" + file.text + "' is not a PNG file");

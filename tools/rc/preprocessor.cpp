@@ -11,16 +11,10 @@ namespace zrc {
 namespace {
 
 constexpr size_t kMaxIncludeDepth = 40;
-
-std::optional<std::string> read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
-}
+// A macro's expansion is a few tokens in any real script; these bounds stop one
+// whose bodies name each other twice over from growing without end.
+constexpr size_t kMaxMacroNesting = 200;
+constexpr size_t kMaxExpansionTokens = 4096;
 
 std::string directory_of(const std::string& path)
 {
@@ -77,6 +71,16 @@ Token number_token(uint32_t value, const Loc& loc)
 
 }  // namespace
 
+std::optional<std::string> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
 struct Preprocessor::File {
     File(std::string path_, std::string text)
         : path(path_),
@@ -92,8 +96,8 @@ struct Preprocessor::File {
     std::vector<Cond> conds;
 };
 
-Preprocessor::Preprocessor(std::vector<std::string> include_dirs)
-    : m_include_dirs(std::move(include_dirs))
+Preprocessor::Preprocessor(std::vector<std::string> include_dirs, FileReader reader)
+    : m_include_dirs(std::move(include_dirs)), m_reader(std::move(reader))
 {
 }
 
@@ -101,7 +105,7 @@ Preprocessor::~Preprocessor() = default;
 
 bool Preprocessor::open(const std::string& path)
 {
-    std::optional<std::string> text = read_file(path);
+    std::optional<std::string> text = m_reader(path);
     if (!text) return false;
     m_stack.push_back(std::make_unique<File>(path, std::move(*text)));
     m_files.push_back(path);
@@ -174,6 +178,8 @@ void Preprocessor::expand(const Token& name, const Loc& at, std::set<std::string
     const Macro& macro = m_macros.at(name.text);
     if (macro.has_parameters)
         throw CompileError(at, "macro '" + name.text + "' has parameters, which are not supported");
+    if (expanding.size() >= kMaxMacroNesting)
+        throw CompileError(at, "macro '" + name.text + "' nested too deeply");
     expanding.insert(name.text);
     for (Token b : macro.body) {
         b.loc = at;
@@ -183,6 +189,8 @@ void Preprocessor::expand(const Token& name, const Loc& at, std::set<std::string
         } else {
             out.push_back(std::move(b));
         }
+        if (out.size() > kMaxExpansionTokens)
+            throw CompileError(at, "macros expand to too many tokens here");
     }
     expanding.erase(name.text);
 }

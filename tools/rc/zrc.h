@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -105,14 +107,20 @@ enum class ExprMode {
 
 Value evaluate(TokenSource& src, ExprMode mode);
 
+// Reads a whole file: its bytes, or nothing when it cannot be read.
+using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+std::optional<std::string> read_file(const std::string& path);
+
 // Reads the files of a script and hands out its tokens with every directive carried
 // out and every macro expanded. Included C headers only give their directives.
+// Every file, included or named by a resource, is read through `reader`.
 class Preprocessor : public TokenSource {
 public:
-    explicit Preprocessor(std::vector<std::string> include_dirs);
+    explicit Preprocessor(std::vector<std::string> include_dirs, FileReader reader = read_file);
     ~Preprocessor() override;
     // Opens the main script; false when it cannot be read.
     bool open(const std::string& path);
+    std::optional<std::string> read(const std::string& path) const { return m_reader(path); }
     const Token& peek() override;
     // Every file read so far, main script first.
     const std::vector<std::string>& files() const { return m_files; }
@@ -145,6 +153,7 @@ private:
     bool active() const;
 
     std::vector<std::string> m_include_dirs;
+    FileReader m_reader;
     std::vector<std::unique_ptr<File>> m_stack;
     std::map<std::string, Macro> m_macros;
     std::vector<Token> m_pending;  // expanded tokens, in reverse order

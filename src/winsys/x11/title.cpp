@@ -63,6 +63,12 @@ std::string compound_text_to_utf8(std::string_view text)
             size_t j = i + 1;
             while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
             if (j >= n) break;
+            if (byte(j) < 0x30 || byte(j) > 0x7E) {
+                // No final byte: the escape is dropped and the byte read as text, so a
+                // UTF-8 character after a stray ESC is kept whole.
+                i = j;
+                continue;
+            }
             const std::string_view mid = text.substr(i + 1, j - i - 1);
             const char final = text[j];
             i = j + 1;
