@@ -30,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK((OnTop != 0) == (upper.find("/ONTOP") != std::string::npos));
     FUZZ_CHECK((HideMove == 0) == (upper.find("/QUORRIN") != std::string::npos));
+    FUZZ_CHECK((UseMonitor != 0) == (upper.find("/MONITOR") != std::string::npos));
+    FUZZ_CHECK((UseWorkArea != 0) == (upper.find("/WORKAREA") != std::string::npos));
     return 0;
 }

@@ -1,8 +1,9 @@
 // Fuzzes window titles from the bytes a client writes to the title to what the
 // program keeps: decoding (STRING, UTF8_STRING, COMPOUND_TEXT) to UTF-8, then
 // GetWindowText into the program's title buffer, and the caption made of it. The
-// text kept is whole UTF-8 characters, at most 39 of them, within the buffer with
-// its NUL, and the caption holds all of it.
+// decoded title is valid UTF-8; the text kept is whole characters on one line,
+// at most 39 of them, within the buffer with its NUL, and the caption holds all
+// of it.
 //
 // Input: the encoding (first byte, modulo 3), then the title's bytes.
 #include <cstddef>
@@ -47,28 +48,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TextEncoding encoding = kEncodings[data[0] % 3];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
+    // Whatever the client wrote, the decoded title is valid UTF-8.
     const std::string decoded = winsys::x11::decode_text(bytes, encoding);
-    // FIXME: UTF-8 from the client (UTF8_STRING, and UTF-8 segments of compound
-    // text) passes through as it stands, so only valid input gives valid output.
-    if (encoding == TextEncoding::latin1 || fuzz::valid_utf8(bytes))
-        FUZZ_CHECK(fuzz::valid_utf8(decoded));
+    FUZZ_CHECK(fuzz::valid_utf8(decoded));
 
     // As the program reads the target's title and makes its captions of it.
     s_fixture.desk.set_title(s_fixture.window, decoded);
-    const int cbTitle = GetWindowText(s_fixture.hwnd, lpWindowTitle, TITLE_SIZE);
+    const int cbTitle = GetWindowText(s_fixture.hwnd, lpWindowTitle, TITLE_CHARS);
     const size_t length = fuzz::bounded_length(lpWindowTitle, sizeof lpWindowTitle);
     FUZZ_CHECK(static_cast<size_t>(cbTitle) == length);
     wsprintf(lpText, "Zandrel -> %s", lpWindowTitle);
     FUZZ_CHECK(std::string(lpText) == std::string("Zandrel -> ") + lpWindowTitle);
 
-    // The title as a C string holds what comes before a NUL in it.
-    const std::string_view whole(decoded.c_str());
+    // What is kept is valid, on one line, at most 39 characters, and empty only
+    // when the title is; a title of plain text keeps its beginning unchanged.
+    // A NUL in a title is a control character like the others.
+    const std::string_view whole(decoded);
     const std::string_view kept(lpWindowTitle, length);
-    if (fuzz::valid_utf8(whole)) {
-        FUZZ_CHECK(fuzz::valid_utf8(kept));
-        FUZZ_CHECK(fuzz::code_points(kept) <= 39);
-        FUZZ_CHECK(whole.substr(0, length) == kept);
-        FUZZ_CHECK(kept.empty() == whole.empty());
-    }
+    auto plain = [](std::string_view t) {
+        for (unsigned char c : t)
+            if (c < 0x20 || c == 0x7F || c >= 0x80) return false;
+        return true;
+    };
+    FUZZ_CHECK(fuzz::valid_utf8(kept));
+    FUZZ_CHECK(fuzz::code_points(kept) <= 39);
+    FUZZ_CHECK(kept.empty() == whole.empty());
+    for (unsigned char c : kept) FUZZ_CHECK(c >= 0x20 && c != 0x7F);
+    if (plain(whole)) FUZZ_CHECK(whole.substr(0, length) == kept);
     return 0;
 }
