@@ -59,6 +59,7 @@ int WinMain(HINSTANCE hinstThis, HINSTANCE hinstPrev, LPSTR lpszCmdLine, int iCm
 
     hAppInstance = hinstThis;
     ParseCommandLine(lpszCmdLine);
+    PutBackOrphans();
 
     if (!hinstPrev && !RegisterNullParWinClass(hinstThis)) return 0;
 

@@ -29,6 +29,7 @@
 
 #define TITLE_SIZE 40 /* the target's title: 39 bytes and a NUL */
 #define TEXT_SIZE 64  /* "Zandrel -> " and the title */
+#define TITLE_REPORT_SIZE 128 /* a title in the line about a window put back */
 
 /* Tracker state. */
 extern int executeMode;
@@ -69,5 +70,6 @@ void applyOnTop(HWND hDlg);
 void askOnTopQuestion(void);
 void restoreTarget(void);
 void moveTargetBack(void);
+void PutBackOrphans(void);
 
 #endif

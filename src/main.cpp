@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WMAINDLG.h"
+#include "ZANDREL.h"
 #include "winsys/core.h"
 #ifdef ZANDREL_HAVE_X11
 #include "winsys/x11/x11_desktop.h"
@@ -17,6 +18,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN]\n"
+    "       zandrel --restore\n"
     "\n"
     "Keeps one window out of the mouse cursor's way. Point at a window's title bar\n"
     "and press F7 to attach to it, or name its title on the command line.\n"
@@ -25,6 +27,9 @@ const char kUsage[] =
     "  /ONTOP    make the attached window always on top\n"
     "  /QUORRIN  hide the window while the cursor is over it, instead of moving it\n"
     "            to the next screen corner\n"
+    "\n"
+    "  --restore put back the windows that a Zandrel which was killed or crashed\n"
+    "            left moved or hidden, and exit (every start does this first)\n"
     "\n"
     "Hold CTRL while entering the window to work in it.\n";
 
@@ -45,6 +50,7 @@ int main(int argc, char** argv)
         std::printf("zandrel %s\n", ZANDREL_VERSION);
         return 0;
     }
+    const bool restore_only = cmdline == "--restore";
     const char* display = std::getenv("DISPLAY");
 #ifdef ZANDREL_HAVE_X11
     std::string error;
@@ -56,7 +62,12 @@ int main(int argc, char** argv)
     }
     winsys::x11::deliver_signals(*desktop);
     winsys::open(*desktop, zandrel_resources);
-    const int code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    int code = 0;
+    if (restore_only) {
+        PutBackOrphans();
+    } else {
+        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    }
     winsys::close();
     return code;
 #else

@@ -47,6 +47,14 @@ public:
 
     ~Zandrel() { m_session.reset(); }
 
+    // The process dies outright: the program stops where it is, with no close
+    // handling, and the desktop takes its windows away.
+    void crash()
+    {
+        m_session.reset();
+        desk.drop_ours();
+    }
+
     winsys::sim::Session& session() { return *m_session; }
     bool running() const { return m_session && m_session->running(); }
 

@@ -152,6 +152,7 @@ void X11Desktop::intern_atoms()
         {"WM_CLIENT_LEADER", &m_atoms.wm_client_leader},
         {"COMPOUND_TEXT", &m_atoms.compound_text},
         {"_ZANDREL_CLOCK", &m_atoms.clock},
+        {"_ZANDREL_HOME", &m_atoms.home},
     };
     std::array<xcb_intern_atom_cookie_t, std::size(names)> cookies{};
     for (size_t i = 0; i < std::size(names); ++i) {

@@ -47,6 +47,7 @@ struct Atoms {
     xcb_atom_t wm_client_leader = 0;
     xcb_atom_t compound_text = 0;
     xcb_atom_t clock = 0;  // a property of our own that we touch to learn the server time
+    xcb_atom_t home = 0;   // _ZANDREL_HOME: where a window we hold goes back to
 };
 
 // What the running window manager says it supports.
@@ -205,6 +206,9 @@ public:
     NativeId activate(NativeId w) override;
     NativeId active_window() override;
     bool set_topmost(NativeId w, bool topmost) override;
+    bool remember_home(NativeId w, Rect outer, NativeId owner) override;
+    void forget_home(NativeId w) override;
+    std::vector<Homecoming> restore_orphans() override;
     int64_t now_ms() override;
     bool wait(int64_t deadline_ms, Event& out) override;
     NativeId create_toplevel(const TopLevelSpec& spec) override;
@@ -283,6 +287,9 @@ private:
     // be managed, put back and made always on top again.
     void settle_reshows();
     xcb_window_t toplevel_of(xcb_window_t w);
+
+    // --- homes.cpp: putting windows back after Zandrel has died -----------------------
+    bool put_back(xcb_window_t w, Rect outer);
 
     // --- lookup.cpp: windows at a point and by title --------------------------------------
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
