@@ -81,9 +81,12 @@ struct Foreign {
     xcb_window_t frame = 0;   // top-levels: the root's child that holds it; 0: find again
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
-    bool hidden_mapped = false;  // it was on screen when we hid it (so we map it again)
-    bool reshowing = false;      // mapped again, waiting for the window manager to take it
-    bool reshow_ready = false;   // the window manager has it (WM_STATE Normal)
+    bool hidden_mapped = false;   // it was on screen when we hid it (so we map it again)
+    uint32_t unmap_sequence = 0;  // our request that unmapped it
+    // It mapped itself again while hidden: the next tick unmaps it again.
+    bool rehide = false;
+    bool reshowing = false;     // mapped again, waiting for the window manager to take it
+    bool reshow_ready = false;  // the window manager has it (WM_STATE Normal)
     int64_t reshow_deadline = 0;
     Rect kept;
     bool kept_above = false;
@@ -282,6 +285,7 @@ private:
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
     void finish_reshow(Foreign& f, xcb_window_t w);
+    void rehide_remapped();  // unmaps again the hidden windows that mapped themselves
     void finish_reshows();
     // Before the connection closes: gives windows just shown again the time to
     // be managed, put back and made always on top again.
@@ -352,6 +356,7 @@ private:
     std::unordered_map<xcb_window_t, Foreign> m_foreign;
     std::unordered_map<xcb_window_t, Ours> m_ours;
     std::vector<xcb_window_t> m_reshowing;
+    std::vector<xcb_window_t> m_rehide;  // hidden windows that mapped themselves again
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
