@@ -103,13 +103,15 @@ pick() {
     read -r x y w h < <(outer "$id")
     read -r cx cy cw ch < <(client "$id")
     xdotool mousemove $((x + w / 2)) $(((y + cy) / 2)) keydown F7
-    for _ in $(seq 50); do [ "$(caption)" = "Zandrel -> $title" ] && break; sleep 0.02; done
+    for _ in $(seq "$pick_tries"); do [ "$(caption)" = "Zandrel -> $title" ] && break; sleep 0.02; done
     xdotool keyup F7
 }
 
 # --- Zandrel ----------------------------------------------------------------------------
+pick_tries=50
 if [ -n "${SOAK_VALGRIND:-}" ]; then
-    valgrind --tool=memcheck --error-exitcode=99 --num-callers=30 \
+    pick_tries=500  # the tick takes longer under valgrind
+    valgrind --tool=memcheck --error-exitcode=99 --num-callers=30 --leak-check=full \
         --log-file="$out/valgrind.log" "$zandrel" >"$out/zandrel.log" 2>&1 &
 else
     "$zandrel" >"$out/zandrel.log" 2>&1 &
@@ -184,16 +186,16 @@ pick "$home_id" "${titles[0]}"
 [ "$(caption)" = "Zandrel -> ${titles[0]}" ] || { echo "FAIL: could not attach ${titles[0]}"; exit 1; }
 home=$(outer "$home_id")
 xdotool mousemove 300 740
-sleep 0.3
+sleep "$([ -n "${SOAK_VALGRIND:-}" ] && echo 3 || echo 0.3)"
 read -r x y w h <<<"$home"
 xdotool mousemove $((x + w / 2)) $((y + h / 2))
-for _ in $(seq 100); do [ "$(outer "$home_id")" != "$home" ] && break; sleep 0.02; done
+for _ in $(seq "$pick_tries"); do [ "$(outer "$home_id")" != "$home" ] && break; sleep 0.02; done
 moved=$(outer "$home_id")
 kill -TERM "$z"
 status=0
 wait "$z" || status=$?
 back=$(outer "$home_id")
-for _ in $(seq 100); do [ "$back" = "$home" ] && break; sleep 0.02; back=$(outer "$home_id"); done
+for _ in $(seq "$pick_tries"); do [ "$back" = "$home" ] && break; sleep 0.02; back=$(outer "$home_id"); done
 
 echo "seed $seed, $minutes min, $actions actions, $serial clients started, openbox replaced: $restarted"
 echo "samples (s, RSS kB, fds) in $out/samples.txt:"

@@ -35,6 +35,9 @@ public:
     void start(const std::string& cmdline = "")
     {
         m_cmdline = cmdline;
+        // A session that has ended hands the desktop back (its idle hook goes
+        // with it) before the next one takes it.
+        m_session.reset();
         m_session = std::make_unique<winsys::sim::Session>(desk, [this] {
             winsys::open(desk, zandrel_resources);
             std::vector<char> line(m_cmdline.begin(), m_cmdline.end());

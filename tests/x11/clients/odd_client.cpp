@@ -71,8 +71,9 @@ xcb_generic_event_t* next_event(int ms)
     return xcb_poll_for_event(c);
 }
 
-// Whenever it has been moved, it asks to go back where it first showed. The
-// counts: moves by others seen, and requests to go back.
+// Whenever another client has moved it, it asks once to go back where it
+// first showed (the answer to its own request is not taken for another move).
+// The counts: moves by others seen, and requests to go back.
 int homebody(const std::string& title, int x, int y, int w, int h)
 {
     const xcb_window_t win = make_window(title, x, y, w, h, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -80,6 +81,7 @@ int homebody(const std::string& title, int x, int y, int w, int h)
     xcb_flush(c);
     Origin home;
     bool shown = false;
+    bool answer_due = false;  // our own request's ConfigureNotify is still to come
     long moved = 0, back = 0;
     while (!s_stop && !xcb_connection_has_error(c)) {
         xcb_generic_event_t* ev = next_event(50);
@@ -88,18 +90,21 @@ int homebody(const std::string& title, int x, int y, int w, int h)
         std::free(ev);
         if (type == XCB_MAP_NOTIFY && !shown) {
             // Managed and placed: this is home.
-            xcb_flush(c);
             home = origin_of(win);
             shown = true;
         }
         if (type != XCB_CONFIGURE_NOTIFY || !shown) continue;
+        if (answer_due) {
+            answer_due = false;
+            continue;
+        }
         if (origin_of(win) == home) continue;
         ++moved;
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
         xcb_configure_window(c, win, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         xcb_flush(c);
-        ++back;
-        std::printf("moved %ld back %ld\n", moved, back);
+        answer_due = true;
+        std::printf("moved %ld back %ld\n", moved, ++back);
     }
     return 0;
 }
