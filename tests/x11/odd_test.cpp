@@ -22,6 +22,32 @@ protected:
         if (!eventually([&] { return (w = x().find_client(title)) != 0; }, 10000)) return 0;
         return x().wait_shown(w) ? w : 0;
     }
+    // An odd client's window at 400, 200 (120 x 90), and a zandrel attached
+    // to it by its title; target 0 (with the failure noted) when that failed.
+    struct Odd {
+        xcb_window_t target = 0;
+        Rect start;
+        Process* zandrel = nullptr;
+    };
+    Odd attach_odd(const std::string& mode, const std::string& title, const std::string& switches,
+                   const std::string& out)
+    {
+        Odd odd;
+        const xcb_window_t w = start_odd({mode, title, "400", "200", "120", "90"}, title, out);
+        if (!w) {
+            ADD_FAILURE() << title << " did not show";
+            return odd;
+        }
+        odd.start = x().seen(w).outer;
+        x().pointer_to(600, 20);
+        odd.zandrel = &start_zandrel({title + switches});
+        if (!eventually([&] { return attached_to(title); })) {
+            ADD_FAILURE() << "not attached: " << log();
+            return odd;
+        }
+        odd.target = w;
+        return odd;
+    }
     // The last count after `label` in a client's output (0 before the first).
     static long last_count(const std::string& output, const std::string& label)
     {
@@ -38,13 +64,9 @@ protected:
 TEST_P(OddWindows, AWindowThatMovesItselfBackAfterEveryMove)
 {
     const std::string out = x().home() + "/homebody.out";
-    const xcb_window_t target =
-        start_odd({"homebody", "Homebody", "400", "200", "120", "90"}, "Homebody", out);
+    const auto [target, start, process] = attach_odd("homebody", "Homebody", "", out);
     ASSERT_NE(target, 0u);
-    const Rect start = x().seen(target).outer;
-    x().pointer_to(600, 20);
-    Process& zandrel = start_zandrel({"Homebody"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Homebody"); })) << log();
+    Process& zandrel = *process;
 
     pointer_to(center(start));
     EXPECT_TRUE(eventually([&] { return last_count(out, "back") >= 12; }, 15000)) << read_file(out);
@@ -65,13 +87,9 @@ TEST_P(OddWindows, AWindowThatMovesItselfBackAfterEveryMove)
 TEST_P(OddWindows, AWindowThatMapsItselfAgainWhileHidden)
 {
     const std::string out = x().home() + "/remapper.out";
-    const xcb_window_t target =
-        start_odd({"remapper", "Remapper", "400", "200", "120", "90"}, "Remapper", out);
+    const auto [target, start, process] = attach_odd("remapper", "Remapper", " /QUORRIN", out);
     ASSERT_NE(target, 0u);
-    const Rect start = x().seen(target).outer;
-    x().pointer_to(600, 20);
-    Process& zandrel = start_zandrel({"Remapper /QUORRIN"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Remapper"); })) << log();
+    Process& zandrel = *process;
 
     for (int round = 0; round < 2; ++round) {
         const long before = last_count(out, "remapped");
