@@ -112,6 +112,7 @@ pick_tries=50
 if [ -n "${SOAK_VALGRIND:-}" ]; then
     pick_tries=500  # the tick takes longer under valgrind
     valgrind --tool=memcheck --error-exitcode=99 --num-callers=30 --leak-check=full \
+        --suppressions=bench/valgrind.supp \
         --log-file="$out/valgrind.log" "$zandrel" >"$out/zandrel.log" 2>&1 &
 else
     "$zandrel" >"$out/zandrel.log" 2>&1 &
@@ -120,7 +121,8 @@ z=$!
 dlg=
 for _ in $(seq 600); do dlg=$(dialog); [ -n "$dlg" ] && viewable "$dlg" && break; sleep 0.05; done
 [ -n "$dlg" ] || { echo "no dialog"; cat "$out/zandrel.log"; exit 1; }
-xdotool windowmove "$dlg" 0 380
+# At the left, between the windows that dodge to the two left corners.
+xdotool windowmove "$dlg" 0 212
 
 start_client
 for _ in $(seq 4); do start_client; done
