@@ -59,7 +59,7 @@ outer() {
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 dialog() {
     { xdotool search --classname '^zandrel$' 2>/dev/null || true; } | while read -r id; do
-        xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && { echo "$id"; break; }; done
+        xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q DIALOG && { echo "$id"; break; }; done || true
 }
 caption() { { xprop -id "$dlg" _NET_WM_NAME 2>/dev/null || true; } | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
 # Clicks a control of the dialog, given in dialog units (2 pixels each).
@@ -179,7 +179,13 @@ done
 sample
 
 # --- The close: the last target must go back -------------------------------------------
-# Unattached first: F7 attaches only while nothing is.
+# The other clients go, so that none covers the last target; Zandrel is
+# unattached first, since F7 attaches only while nothing is.
+for pid in "${clients[@]:1}"; do kill "$pid" 2>/dev/null || true; done
+for _ in $(seq 100); do
+    [ "$({ xdotool search --name '^soak-[0-9]+$' 2>/dev/null || true; } | wc -l)" -le 1 ] && break
+    sleep 0.05
+done
 move_mode
 unattach
 home_id=$(window_of "${titles[0]}")
