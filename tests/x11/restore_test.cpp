@@ -68,7 +68,9 @@ TEST_P(Restore, AfterKillTheNextStartOrRestorePutsTheTargetBack)
         EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
             << title << " " << testing::PrintToString(x().seen(target).outer);
         EXPECT_EQ(log(), line_for(title, start)) << title;
-        EXPECT_FALSE(has_home(target)) << title;
+        // The record goes after the move: the server may read that request
+        // after it has answered the oracle about the move.
+        EXPECT_TRUE(eventually([&] { return !has_home(target); })) << title;
         if (!restore_only) {
             next.signal(SIGTERM);
             EXPECT_EQ(next.wait_exit(), 0);
@@ -100,7 +102,7 @@ TEST_P(Restore, OnlyTheTargetOfTheKilledZandrelGoesBack)
     second_zandrel->signal(SIGTERM);
     EXPECT_EQ(second_zandrel->wait_exit(), 0);
     EXPECT_TRUE(eventually([&] { return x().shown_at(second, second_start); }));
-    EXPECT_FALSE(has_home(second));
+    EXPECT_TRUE(eventually([&] { return !has_home(second); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Restore, testing::Values(Wm::none, Wm::openbox), wm_name);

@@ -110,13 +110,14 @@ int homebody(const std::string& title, int x, int y, int w, int h)
 }
 
 // Once each time another client unmaps it, it unmaps and maps itself again;
-// it does so again only after another client has mapped it. Counts the times.
+// it does so again only after another client has mapped it. Counts the times
+// it has shown again by its own doing.
 int remapper(const std::string& title, int x, int y, int w, int h)
 {
     const xcb_window_t win = make_window(title, x, y, w, h, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     xcb_map_window(c, win);
     xcb_flush(c);
-    bool own_map = true;  // the next MapNotify is for our own map
+    bool own_map = false;  // the next MapNotify is for our own map again
     bool armed = true;
     long remapped = 0;
     while (!s_stop && !xcb_connection_has_error(c)) {
@@ -125,6 +126,8 @@ int remapper(const std::string& title, int x, int y, int w, int h)
         const uint8_t type = ev->response_type & 0x7F;
         std::free(ev);
         if (type == XCB_MAP_NOTIFY) {
+            // Counted once it shows again by its own doing.
+            if (own_map) std::printf("remapped %ld\n", ++remapped);
             if (!own_map) armed = true;
             own_map = false;
         }
@@ -134,7 +137,6 @@ int remapper(const std::string& title, int x, int y, int w, int h)
         xcb_unmap_window(c, win);
         xcb_map_window(c, win);
         xcb_flush(c);
-        std::printf("remapped %ld\n", ++remapped);
     }
     return 0;
 }
