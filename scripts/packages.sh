@@ -2,14 +2,15 @@
 # The Debian packages that scripts/run.sh and scripts/test.sh need, and the
 # step that installs those of them that are missing. Sourced by both scripts.
 
-# The build: CMake's configure step looks for GoogleTest as well, since the
-# tests are part of every build tree. DejaVu is the font the dialog is drawn in.
+# The build: CMake's configure step looks for GoogleTest and RapidCheck as
+# well, since the tests are part of every build tree. DejaVu is the font the
+# dialog is drawn in.
 zandrel_build_packages=(
     cmake g++ make pkg-config
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
     libxcb-randr0-dev libxcb-xinerama0-dev libglib2.0-dev
-    libgtest-dev
+    libgtest-dev librapidcheck-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.

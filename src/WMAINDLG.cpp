@@ -62,6 +62,7 @@ int WinMain(HINSTANCE hinstThis, HINSTANCE hinstPrev, LPSTR lpszCmdLine, int iCm
 
     hAppInstance = hinstThis;
     ParseCommandLine(lpszCmdLine);
+    PutBackOrphans();
 
     if (!hinstPrev && !RegisterNullParWinClass(hinstThis)) return 0;
 

@@ -4,6 +4,7 @@
    result into what the dialog manager expects. */
 #include "ZANDREL.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "WMAINDLG.h"
@@ -147,6 +148,19 @@ static void attachLabels(HWND hDlg)
     EnableWindow(GetDlgItem(hDlg, IDC_UNATTACH), TRUE);
 }
 
+/* Records on the target where it goes back to, held by the main dialog: should
+   the program die without putting it back, the next start does. */
+static void rememberHome(HWND hDlg)
+{
+    RECT rcHome;
+
+    rcHome.left = (int16_t)orgX;
+    rcHome.top = (int16_t)orgY;
+    rcHome.right = (int16_t)(orgX + orgW);
+    rcHome.bottom = (int16_t)(orgY + orgH);
+    RememberWindowHome(fWndw, &rcHome, hDlg);
+}
+
 static void makeTopmost(BOOL fTopmost)
 {
     SetWindowPos(fWndw, fTopmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -156,6 +170,7 @@ static void makeTopmost(BOOL fTopmost)
 void attachTarget(HWND hDlg)
 {
     captureTarget();
+    rememberHome(hDlg);
     attachLabels(hDlg);
 }
 
@@ -238,6 +253,7 @@ static void pickTarget(HWND hDlg)
     fWndw = WindowFromPoint(curCursorPos);
     if (fWndw == 0 || fWndw == hDlg) return;
     captureTarget();
+    rememberHome(hDlg);
     executeMode = MODE_ATTACHED;
     attachLabels(hDlg);
     if (OnTop) makeTopmost(TRUE);
@@ -297,6 +313,7 @@ void releaseTarget(HWND hDlg)
         } else {
             showTarget();
         }
+        ForgetWindowHome(fWndw);
     }
     EnableWindow(GetDlgItem(hDlg, IDC_UNATTACH), FALSE);
 }
@@ -321,11 +338,41 @@ void askOnTopQuestion(void)
 }
 
 /* A target that is hidden when the program closes is shown again, so that no
-   window is left invisible after the program has gone. */
+   window is left invisible after the program has gone; it is the program's
+   no more, so its record goes. */
 void restoreTarget(void)
 {
     if (fTargetHidden) showTarget();
+    ForgetWindowHome(fWndw);
 }
+
+/* Writes the line that names a window put back and its place. The title is
+   another program's text: cut short, with control characters (which a
+   terminal would obey) shown as '?'. */
+static void ORPHAN_HOMEPROC(HWND hwnd, const RECT* lprcHome, LPARAM lParam)
+{
+    char szTitle[TITLE_REPORT_SIZE];
+    unsigned char* p;
+
+    (void)lParam;
+    szTitle[0] = '\0';
+    GetWindowText(hwnd, szTitle, sizeof szTitle);
+    for (p = (unsigned char*)szTitle; *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F) *p = '?';
+        /* U+0080 to U+009F, the C1 controls, as UTF-8 */
+        if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {
+            p[0] = '?';
+            p[1] = '?';
+            ++p;
+        }
+    }
+    fprintf(stderr, "zandrel: put \"%s\" back at %d,%d, %d x %d\n", szTitle, lprcHome->left,
+            lprcHome->top, lprcHome->right - lprcHome->left, lprcHome->bottom - lprcHome->top);
+}
+
+/* Puts back the windows that a Zandrel which died left where they were moved or
+   hidden; windows held by another running Zandrel stay as they are. */
+void PutBackOrphans(void) { PutBackOrphanedWindows(ORPHAN_HOMEPROC, 0); }
 
 /* ------------------------------------------------------------------------ */
 /* The main dialog                                                           */

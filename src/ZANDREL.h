@@ -30,6 +30,7 @@
 #define TITLE_CHARS 40 /* the target's title: 39 characters and a NUL */
 #define TITLE_SIZE (4 * (TITLE_CHARS - 1) + 1) /* bytes: a character is up to 4 */
 #define TEXT_SIZE (11 + TITLE_SIZE)            /* "Zandrel -> " and the title */
+#define TITLE_REPORT_SIZE 128 /* a title in the line about a window put back */
 
 /* Tracker state. */
 extern int executeMode;
@@ -72,5 +73,6 @@ void applyOnTop(HWND hDlg);
 void askOnTopQuestion(void);
 void restoreTarget(void);
 void moveTargetBack(void);
+void PutBackOrphans(void);
 
 #endif

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "WMAINDLG.h"
+#include "ZANDREL.h"
 #include "winsys/core.h"
 #ifdef ZANDREL_HAVE_X11
 #include "winsys/x11/x11_desktop.h"
@@ -22,6 +23,7 @@ namespace {
 const char kUsage[] =
     "usage: zandrel [TITLE] [/ONTOP] [/QUORRIN] [/MONITOR] [/WORKAREA]\n"
     "       zandrel --help | --version\n"
+    "       zandrel --restore\n"
     "\n"
     "Keeps one window out of the mouse cursor's way. Point at a window's title bar\n"
     "and press F7 to attach to it, or name its title on the command line.\n"
@@ -36,6 +38,8 @@ const char kUsage[] =
     "  -h, --help\n"
     "            print this help and exit\n"
     "  --version print the version and exit\n"
+    "  --restore put back the windows that a Zandrel which was killed or crashed\n"
+    "            left moved or hidden, and exit (every start does this first)\n"
     "\n"
     "Hold CTRL while entering the window to work in it.\n"
     "\n"
@@ -60,6 +64,7 @@ int main(int argc, char** argv)
         std::printf("zandrel %s\n", ZANDREL_VERSION);
         return 0;
     }
+    const bool restore_only = cmdline == "--restore";
     const char* display = std::getenv("DISPLAY");
 #ifdef ZANDREL_HAVE_X11
     std::string error;
@@ -80,7 +85,12 @@ int main(int argc, char** argv)
     }
 #endif
     winsys::open(*desktop, zandrel_resources);
-    const int code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    int code = 0;
+    if (restore_only) {
+        PutBackOrphans();
+    } else {
+        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    }
     winsys::close();
     return code;
 #else

@@ -176,6 +176,23 @@ public:
     virtual NativeId active_window() = 0;
     virtual bool set_topmost(NativeId w, bool topmost) = 0;
 
+    // --- Putting windows back after the program has died ---------------------------
+    // Records on a foreign top-level the outer rectangle it is to go back to,
+    // held by `owner`, one of our own top-levels: while the owner lives the
+    // record is ours; once it has gone without the record being dropped (the
+    // process died), a later start puts the window back. A new record replaces
+    // the old. False when the window has gone or is not a top-level.
+    virtual bool remember_home(NativeId w, Rect outer, NativeId owner) = 0;
+    virtual void forget_home(NativeId w) = 0;
+    // Puts back every top-level whose record's owner has gone: at the recorded
+    // outer rectangle, shown if it is hidden, the record dropped. Records that
+    // make no sense (another program can write anything there) are left alone.
+    struct Homecoming {
+        NativeId window = 0;
+        Rect outer;
+    };
+    virtual std::vector<Homecoming> restore_orphans() = 0;
+
     // --- Time --------------------------------------------------------------------
     // Milliseconds on a monotonic clock.
     virtual int64_t now_ms() = 0;

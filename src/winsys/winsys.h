@@ -320,6 +320,18 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, MONITORINFO* lpmi);
 /* Only SPI_GETWORKAREA: the primary monitor's work area into the RECT at pvParam. */
 BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, void* pvParam, UINT fWinIni);
 
+/* Putting windows back after the program has died. RememberWindowHome records
+   on a top-level of another program the rectangle it is to go back to, held by
+   hwndOwner, one of our windows; a new record replaces the old, and
+   ForgetWindowHome drops it. PutBackOrphanedWindows puts back every window
+   whose record's owner has gone (its program died without putting it back):
+   at the recorded rectangle, shown if it is hidden, the record dropped; it
+   calls lpfn once for each and returns how many there were. */
+typedef void (*HOMEPROC)(HWND hwnd, const RECT* lprcHome, LPARAM lParam);
+BOOL RememberWindowHome(HWND hwnd, const RECT* lprcHome, HWND hwndOwner);
+void ForgetWindowHome(HWND hwnd);
+int PutBackOrphanedWindows(HOMEPROC lpfn, LPARAM lParam);
+
 /* Windows. */
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);

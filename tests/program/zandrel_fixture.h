@@ -37,6 +37,9 @@ public:
     void start(const std::string& cmdline = "")
     {
         m_cmdline = cmdline;
+        // A session that has ended hands the desktop back (its idle hook goes
+        // with it) before the next one takes it.
+        m_session.reset();
         m_session = std::make_unique<winsys::sim::Session>(desk, [this] {
             winsys::open(desk, zandrel_resources);
             std::vector<char> line(m_cmdline.begin(), m_cmdline.end());
@@ -48,6 +51,14 @@ public:
     }
 
     ~Zandrel() { m_session.reset(); }
+
+    // The process dies outright: the program stops where it is, with no close
+    // handling, and the desktop takes its windows away.
+    void crash()
+    {
+        m_session.reset();
+        desk.drop_ours();
+    }
 
     winsys::sim::Session& session() { return *m_session; }
     bool running() const { return m_session && m_session->running(); }

@@ -287,6 +287,7 @@ std::optional<SimDesktop::WindowState> SimDesktop::state(NativeId w) const
     if (s->ours && s->visible)
         st.shown = s->placement == Placement::minimized ? ShowState::minimized : ShowState::normal;
     if (st.shown == ShowState::minimized) st.icon = m_impl->icon_area(*s);
+    st.normal = s->parent == 0 ? s->rect : st.outer;
     return st;
 }
 
@@ -419,6 +420,64 @@ bool SimDesktop::set_topmost(NativeId w, bool topmost)
     s->topmost = topmost;
     m_impl->raise(w);
     return true;
+}
+
+// --- Desktop: putting windows back --------------------------------------------------
+
+bool SimDesktop::remember_home(NativeId w, Rect outer, NativeId owner)
+{
+    Named named(*m_impl, w);
+    SimWindow* s = m_impl->find(w);
+    if (!s || s->ours || s->parent != 0) return false;
+    s->home = Home{outer, owner};
+    return true;
+}
+
+void SimDesktop::forget_home(NativeId w)
+{
+    Named named(*m_impl, w);
+    if (SimWindow* s = m_impl->find(w)) s->home.reset();
+}
+
+// A record is orphaned when its owner is no longer a window of ours; one whose
+// rectangle is empty or lies off the screen is left alone.
+std::vector<Desktop::Homecoming> SimDesktop::restore_orphans()
+{
+    std::vector<Homecoming> done;
+    const Rect screen = m_impl->screen();
+    for (NativeId id : std::vector<NativeId>(m_impl->stack)) {
+        SimWindow& w = m_impl->windows.at(id);
+        if (w.ours || !w.home) continue;
+        const SimWindow* owner = m_impl->find(w.home->owner);
+        if (owner && owner->ours) continue;
+        const Rect r = w.home->outer;
+        const bool on_screen = r.left < screen.right && r.right > screen.left &&
+                               r.top < screen.bottom && r.bottom > screen.top;
+        if (r.empty() || !on_screen) continue;
+        w.rect = r;
+        const bool was_icon = m_impl->shows_as_icon(w);
+        w.visible = true;
+        m_impl->place_icon(w, was_icon);
+        w.home.reset();
+        done.push_back({id, r});
+    }
+    return done;
+}
+
+std::optional<SimDesktop::Home> SimDesktop::home(NativeId w) const
+{
+    const SimWindow* s = m_impl->find(w);
+    return s ? s->home : std::nullopt;
+}
+
+void SimDesktop::set_home(NativeId w, std::optional<Home> home)
+{
+    if (SimWindow* s = m_impl->find(w)) s->home = home;
+}
+
+void SimDesktop::drop_ours()
+{
+    for (NativeId id : std::vector<NativeId>(m_impl->our_order)) m_impl->remove(id);
 }
 
 int64_t SimDesktop::now_ms() { return m_impl->now; }

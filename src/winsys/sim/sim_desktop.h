@@ -80,6 +80,18 @@ public:
     void request_maximize(NativeId ours);
     // What a signal to end the process turns into.
     void request_terminate();
+    // What the desktop does when the program's process dies outright: every
+    // top-level of ours goes at once; foreign windows stay as they are.
+    void drop_ours();
+
+    // The record that remember_home() keeps on a window, as another program
+    // can read it and write anything into it.
+    struct Home {
+        Rect outer;
+        NativeId owner = 0;
+    };
+    std::optional<Home> home(NativeId w) const;
+    void set_home(NativeId w, std::optional<Home> home);
 
     // --- Reading the desktop (test side) -----------------------------------------
     struct WindowState {
@@ -91,7 +103,8 @@ public:
         bool ours = false;
         ShowState shown = ShowState::hidden;  // ours only
         NativeId parent = 0;
-        Rect icon;  // ours while minimised: where its icon and caption show
+        Rect icon;    // ours while minimised: where its icon and caption show
+        Rect normal;  // top-levels: the outer rectangle it has when not maximised
     };
     std::optional<WindowState> state(NativeId w) const;
     // Our own top-levels in creation order (the ones not yet destroyed). A
@@ -139,6 +152,9 @@ public:
     NativeId activate(NativeId w) override;
     NativeId active_window() override;
     bool set_topmost(NativeId w, bool topmost) override;
+    bool remember_home(NativeId w, Rect outer, NativeId owner) override;
+    void forget_home(NativeId w) override;
+    std::vector<Homecoming> restore_orphans() override;
     int64_t now_ms() override;
     bool wait(int64_t deadline_ms, Event& out) override;
     NativeId create_toplevel(const TopLevelSpec& spec) override;

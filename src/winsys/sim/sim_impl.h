@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct SimWindow {
     std::vector<NativeId> children;  // later entries lie above earlier ones
     int vanish_countdown = -1;       // desktop calls left before it vanishes; -1 never
     int icon_slot = 0;               // ours: where its icon shows while minimised
+
+    // Foreign top-levels: the record that remember_home() keeps.
+    std::optional<SimDesktop::Home> home;
 
     // Ours only.
     TopLevelKind kind = TopLevelKind::dialog;

@@ -162,6 +162,7 @@ void X11Desktop::intern_atoms()
         {"COMPOUND_TEXT", &m_atoms.compound_text},
         {"_GTK_FRAME_EXTENTS", &m_atoms.gtk_frame_extents},
         {"_ZANDREL_CLOCK", &m_atoms.clock},
+        {"_ZANDREL_HOME", &m_atoms.home},
     };
     std::array<xcb_intern_atom_cookie_t, std::size(names)> cookies{};
     for (size_t i = 0; i < std::size(names); ++i) {

@@ -20,6 +20,11 @@ constexpr int kMoveTimeoutMs = 300;
 constexpr int kReshowTimeoutMs = 2000;
 // How often always-on-top is asked for again while the window manager settles.
 constexpr int kAboveRetries = 3;
+// How many ConfigureNotify events a move waits through for the frame to change.
+// A window manager sends one or two for a move; a window that moves itself
+// back after every move sends one for each of its own moves, and is not waited
+// for any longer.
+constexpr int kMoveAnswers = 4;
 
 Rect outer_of(const xcb_get_geometry_reply_t& g)
 {
@@ -300,7 +305,7 @@ bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
             const bool answered = left > 0 && await_event({XCB_CONFIGURE_NOTIFY, w, 0, sequence},
                                                           static_cast<int>(left), nullptr, answers);
             got = read_frame_rect(frame);
-            if (!answered || !got || *got != before) return got;
+            if (!answered || !got || *got != before || answers + 1 >= kMoveAnswers) return got;
         }
     };
 
@@ -405,11 +410,21 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
         f.above_retries = 0;
     }
     forget_prefetch(w);
+    // Hidden again before the window manager had taken it back from the last
+    // show: that show is over, or it would take the window out of our
+    // save-set while it is hidden.
+    if (f.reshowing) {
+        f.reshowing = false;
+        std::erase(m_reshowing, w);
+    }
     f.hidden_mapped = mapped;
     f.hidden = true;
+    f.rehide = false;
     if (!mapped) return true;
     xcb_change_save_set(m_c, XCB_SET_MODE_INSERT, w);
-    if (request_failed(xcb_unmap_window_checked(m_c, w))) {
+    const xcb_void_cookie_t unmap = xcb_unmap_window_checked(m_c, w);
+    f.unmap_sequence = unmap.sequence;
+    if (request_failed(unmap)) {
         f.alive = false;
         f.hidden = false;
         return false;
@@ -557,7 +572,30 @@ void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
         return;
     }
     // A window manager gives a window that is mapped again a new frame.
-    if (Foreign* f = known(ev->window)) f->frame = 0;
+    Foreign* f = known(ev->window);
+    if (!f) return;
+    f->frame = 0;
+    // Mapped after we hid it, by its own program: hidden again at the next
+    // tick, not at once, so that a program that maps itself whenever it is
+    // unmapped costs one request a tick and no more.
+    const uint32_t sequence = reinterpret_cast<const xcb_generic_event_t*>(ev)->full_sequence;
+    if (f->hidden && f->hidden_mapped && !f->rehide &&
+        static_cast<int32_t>(sequence - f->unmap_sequence) >= 0) {
+        f->rehide = true;
+        m_rehide.push_back(ev->window);
+    }
+}
+
+void X11Desktop::rehide_remapped()
+{
+    for (xcb_window_t w : m_rehide) {
+        Foreign* f = known(w);
+        if (!f || !f->alive || !f->hidden || !f->rehide) continue;
+        f->rehide = false;
+        f->frame = 0;
+        f->unmap_sequence = xcb_unmap_window(m_c, w).sequence;
+    }
+    m_rehide.clear();
 }
 
 void X11Desktop::on_destroy(const xcb_destroy_notify_event_t* ev)

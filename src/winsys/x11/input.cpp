@@ -61,6 +61,7 @@ void X11Desktop::start_tick()
 {
     m_tick_started = true;
     ++m_tick_count;
+    if (!m_rehide.empty()) rehide_remapped();
     auto pointer_cookie = xcb_query_pointer(m_c, m_root);
     m_tick.keymap_cookie = xcb_query_keymap(m_c);
     m_tick.keymap_pending = true;

@@ -57,6 +57,7 @@ struct Atoms {
     xcb_atom_t compound_text = 0;
     xcb_atom_t gtk_frame_extents = 0;
     xcb_atom_t clock = 0;  // a property of our own that we touch to learn the server time
+    xcb_atom_t home = 0;   // _ZANDREL_HOME: where a window we hold goes back to
 };
 
 // What the running window manager says it supports.
@@ -94,9 +95,12 @@ struct Foreign {
     bool shadow_stale = false;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
-    bool hidden_mapped = false;  // it was on screen when we hid it (so we map it again)
-    bool reshowing = false;      // mapped again, waiting for the window manager to take it
-    bool reshow_ready = false;   // the window manager has it (WM_STATE Normal)
+    bool hidden_mapped = false;   // it was on screen when we hid it (so we map it again)
+    uint32_t unmap_sequence = 0;  // our request that unmapped it
+    // It mapped itself again while hidden: the next tick unmaps it again.
+    bool rehide = false;
+    bool reshowing = false;     // mapped again, waiting for the window manager to take it
+    bool reshow_ready = false;  // the window manager has it (WM_STATE Normal)
     int64_t reshow_deadline = 0;
     Rect kept;
     bool kept_above = false;
@@ -239,6 +243,9 @@ public:
     NativeId activate(NativeId w) override;
     NativeId active_window() override;
     bool set_topmost(NativeId w, bool topmost) override;
+    bool remember_home(NativeId w, Rect outer, NativeId owner) override;
+    void forget_home(NativeId w) override;
+    std::vector<Homecoming> restore_orphans() override;
     int64_t now_ms() override;
     bool wait(int64_t deadline_ms, Event& out) override;
     NativeId create_toplevel(const TopLevelSpec& spec) override;
@@ -326,11 +333,15 @@ private:
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
     void finish_reshow(Foreign& f, xcb_window_t w);
+    void rehide_remapped();  // unmaps again the hidden windows that mapped themselves
     void finish_reshows();
     // Before the connection closes: gives windows just shown again the time to
     // be managed, put back and made always on top again.
     void settle_reshows();
     xcb_window_t toplevel_of(xcb_window_t w);
+
+    // --- homes.cpp: putting windows back after Zandrel has died -----------------------
+    bool put_back(xcb_window_t w, Rect outer);
 
     // --- lookup.cpp: windows at a point and by title --------------------------------------
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
@@ -396,6 +407,7 @@ private:
     std::unordered_map<xcb_window_t, Ours> m_ours;
     std::vector<xcb_window_t> m_reshowing;
     Displays m_displays;
+    std::vector<xcb_window_t> m_rehide;  // hidden windows that mapped themselves again
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
