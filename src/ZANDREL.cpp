@@ -347,25 +347,15 @@ void restoreTarget(void)
 }
 
 /* Writes the line that names a window put back and its place. The title is
-   another program's text: cut short, with control characters (which a
-   terminal would obey) shown as '?'. */
+   another program's text, read as every title is: cut short, valid UTF-8, on
+   one line, with control characters (which a terminal would obey) as spaces. */
 static void ORPHAN_HOMEPROC(HWND hwnd, const RECT* lprcHome, LPARAM lParam)
 {
     char szTitle[TITLE_REPORT_SIZE];
-    unsigned char* p;
 
     (void)lParam;
     szTitle[0] = '\0';
     GetWindowText(hwnd, szTitle, sizeof szTitle);
-    for (p = (unsigned char*)szTitle; *p; ++p) {
-        if (*p < 0x20 || *p == 0x7F) *p = '?';
-        /* U+0080 to U+009F, the C1 controls, as UTF-8 */
-        if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {
-            p[0] = '?';
-            p[1] = '?';
-            ++p;
-        }
-    }
     fprintf(stderr, "zandrel: put \"%s\" back at %d,%d, %d x %d\n", szTitle, lprcHome->left,
             lprcHome->top, lprcHome->right - lprcHome->left, lprcHome->bottom - lprcHome->top);
 }

@@ -136,7 +136,7 @@ TEST(Home, OnlyWindowsWhoseHolderHasGoneArePutBack)
     testing::internal::CaptureStderr();
     z.start();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "zandrel: put \"Bad?]0;x?name??\" back at 20,30, 50 x 50\n");
+              "zandrel: put \"Bad ]0;x name \" back at 20,30, 50 x 50\n");
     EXPECT_EQ(z.outer(odd), (Rect{20, 30, 70, 80}));
     EXPECT_EQ(z.outer(clock), kClockRect) << "closed normally, it put the clock back itself";
 }

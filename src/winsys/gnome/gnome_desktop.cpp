@@ -279,6 +279,34 @@ public:
         return call_bool("SetAbove", g_variant_new("(tb)", id_of(w), topmost));
     }
 
+    // --- Putting windows back after the program has died ---------------------------
+
+    // The extension itself puts a guarded window back, at once, when this
+    // process leaves the bus without dropping the guard: the attach-time
+    // rectangle is handed over here and held until the window is let go.
+    bool remember_home(NativeId w, Rect outer, NativeId owner) override
+    {
+        if (!foreign(w)) return m_own->remember_home(w, outer, owner);
+        m_homes[w] = outer;
+        m_guards.erase(w);
+        guard(w);
+        return m_guards.count(w) != 0;
+    }
+
+    void forget_home(NativeId w) override
+    {
+        if (!foreign(w)) {
+            m_own->forget_home(w);
+            return;
+        }
+        m_homes.erase(w);
+        if (m_guards.erase(w)) call("Unguard", g_variant_new("(t)", id_of(w)), "(b)");
+    }
+
+    // Windows of ours that a dead process left behind are the extension's to put
+    // back; what remains are the X11 windows an earlier run on XWayland held.
+    std::vector<Homecoming> restore_orphans() override { return m_own->restore_orphans(); }
+
     // --- Time --------------------------------------------------------------------
 
     int64_t now_ms() override { return m_own->now_ms(); }
@@ -460,15 +488,18 @@ private:
     }
 
     // Before a foreign window is first moved or minimised, the extension learns
-    // where it stands, so that it can put the window back should this process
-    // end without doing so (a crash, kill -9). Once the window is back there,
-    // shown, the extension forgets it again.
+    // where it goes back to (its home, for an attached window; else where it
+    // stands), so that it can put the window back should this process end
+    // without doing so (a crash, kill -9). Once a window with no home is back
+    // there, shown, the extension forgets it again; a home is dropped only by
+    // forget_home.
     void guard(NativeId w)
     {
         if (m_guards.count(w)) return;
         const Info* i = info(w);
         if (!i) return;
-        const Rect r = i->frame;
+        const auto home = m_homes.find(w);
+        const Rect r = home != m_homes.end() ? home->second : i->frame;
         call("Guard", g_variant_new("(tiiii)", id_of(w), r.left, r.top, r.width(), r.height()),
              "(b)");
         m_guards.emplace(w, r);
@@ -477,7 +508,7 @@ private:
     void unguard_if_back(NativeId w)
     {
         auto g = m_guards.find(w);
-        if (g == m_guards.end()) return;
+        if (g == m_guards.end() || m_homes.count(w)) return;
         forget();
         const Info* i = info(w);
         if (i && (i->frame != g->second || i->placement == Placement::minimized)) return;
@@ -490,6 +521,7 @@ private:
     std::unordered_set<NativeId> m_ours;  // our own top-levels, as X windows
     std::unordered_map<NativeId, std::optional<Info>> m_info;
     std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
+    std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
     std::optional<Input> m_input;
     int m_scale = 1;
     bool m_f7_asked = false;
