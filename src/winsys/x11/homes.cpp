@@ -66,8 +66,10 @@ bool X11Desktop::remember_home(NativeId id, Rect outer, NativeId owner)
 void X11Desktop::forget_home(NativeId id)
 {
     if (ours(id)) return;
-    xcb_delete_property(m_c, static_cast<xcb_window_t>(id), m_atoms.home);
-    flush();
+    // Checked, so that the record is gone before the program goes on (and
+    // perhaps ends): a later start must never take it for an orphan's.
+    request_failed(
+        xcb_delete_property_checked(m_c, static_cast<xcb_window_t>(id), m_atoms.home));
 }
 
 // The candidates are the root's children (the clients when no window manager
