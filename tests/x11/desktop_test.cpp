@@ -164,10 +164,11 @@ TEST_P(DesktopTest, AWindowThatHasGoneIsAbsentNeverAnError)
     ASSERT_TRUE(desk().exists(w));
     ASSERT_TRUE(desk().exists(child));
     ASSERT_TRUE(desk().outer_rect(w).has_value());
-    // Gone between two calls, before its DestroyNotify has been read.
+    // Gone between two calls, before its DestroyNotify has been read: a call
+    // that asks the server learns it, and what is kept from events follows.
     x().destroy_window(w);
-    EXPECT_FALSE(desk().outer_rect(w).has_value());
     EXPECT_FALSE(desk().title(w).has_value());
+    EXPECT_FALSE(desk().outer_rect(w).has_value());
     EXPECT_FALSE(desk().placement(w).has_value());
     EXPECT_FALSE(desk().move(w, Rect{0, 0, 100, 100}));
     EXPECT_FALSE(desk().set_visible(w, false));

@@ -109,29 +109,6 @@ std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
     return outer_of(*g);
 }
 
-// A top-level's outer rectangle is its frame's: the root's child that holds it,
-// found when the window is met or has been re-parented or re-mapped. The tick
-// reads only the frame's geometry, usually fetched with the pointer.
-std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
-{
-    if (f.hidden || f.reshowing) return f.kept;
-    if (!f.frame) f.frame = frame_of(w);
-    if (!f.frame) {
-        f.alive = false;
-        return std::nullopt;
-    }
-    if (auto r = prefetched_frame_rect(w, f.frame)) return r;
-    if (auto r = read_frame_rect(f.frame)) return r;
-    // The frame went before we heard of it: the window manager gave the window a
-    // new one, or the window itself is gone.
-    f.frame = frame_of(w);
-    if (!f.frame) {
-        f.alive = false;
-        return std::nullopt;
-    }
-    return read_frame_rect(f.frame);
-}
-
 std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
 {
     auto geometry_cookie = xcb_get_geometry(m_c, w);
@@ -150,7 +127,8 @@ std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
 bool X11Desktop::exists(NativeId id)
 {
     if (ours(id)) return true;
-    pull_queued_events();
+    // What the server has sent so far is what we know without asking.
+    pull_events(true);
     Foreign* f = meet(static_cast<xcb_window_t>(id));
     return f && f->alive;
 }
@@ -159,7 +137,7 @@ std::optional<Rect> X11Desktop::outer_rect(NativeId id)
 {
     const auto w = static_cast<xcb_window_t>(id);
     if (Ours* o = ours(id)) return our_outer_rect(w, *o);
-    pull_queued_events();
+    pull_events(true);
     Foreign* f = meet(w);
     if (!f || !f->alive) return std::nullopt;
     if (!f->toplevel) {
@@ -167,13 +145,13 @@ std::optional<Rect> X11Desktop::outer_rect(NativeId id)
         if (!r) f->alive = false;
         return r;
     }
-    watch(w);
+    // A top-level's outer rectangle is its frame's, kept current by events.
     auto r = frame_rect(*f, w);
     // A frame can outlive its client for a moment (the window manager destroys
     // it when it hears of the client's end). The server sends a DestroyNotify
     // before any reply to a request it handled after the destruction, so it is
     // in XCB's queue by now if it matters.
-    pull_queued_events();
+    pull_events(false);
     if (!f->alive) return std::nullopt;
     return r;
 }
@@ -192,10 +170,11 @@ std::optional<Placement> X11Desktop::placement(NativeId id)
     if (Ours* o = ours(id)) {
         return o->shown == ShowState::minimized ? Placement::minimized : Placement::normal;
     }
+    pull_events(true);
     Foreign* f = meet(w);
     if (!f || !f->alive) return std::nullopt;
     if (!f->toplevel || f->hidden || f->reshowing) return Placement::normal;
-    auto s = read_states(w);
+    auto s = states(*f, w);
     if (!s) {
         f->alive = false;
         return std::nullopt;
@@ -320,19 +299,11 @@ bool X11Desktop::move(NativeId id, Rect outer)
         f->kept = outer;
         return true;
     }
-    forget_prefetch(w);
-    if (!f->frame) f->frame = frame_of(w);
-    if (!f->frame) {
-        f->alive = false;
-        return false;
-    }
+    if (!frame_for(*f, w)) return false;
     if (move_toplevel(w, f->frame, outer)) return true;
     // The frame may have been replaced meanwhile; one more try with the new one.
-    f->frame = frame_of(w);
-    if (!f->frame) {
-        f->alive = false;
-        return false;
-    }
+    drop_frame(*f);
+    if (!frame_for(*f, w)) return false;
     return move_toplevel(w, f->frame, outer);
 }
 
@@ -358,16 +329,15 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     if (f.toplevel) {
         auto rect = frame_rect(f, w);
-        auto states = read_states(w);
-        if (!rect || !states) {
+        auto now = states(f, w);
+        if (!rect || !now) {
             f.alive = false;
             return false;
         }
         f.kept = *rect;
-        f.kept_above = f.above_wish.value_or(states->above);
+        f.kept_above = f.above_wish.value_or(now->above);
         f.above_retries = 0;
     }
-    forget_prefetch(w);
     f.hidden_mapped = mapped;
     f.hidden = true;
     if (!mapped) return true;
@@ -377,7 +347,7 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
         f.hidden = false;
         return false;
     }
-    f.frame = 0;
+    drop_frame(f);
     return true;
 }
 
@@ -410,11 +380,10 @@ void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
 {
     f.reshowing = false;
     f.reshow_ready = false;
-    f.frame = 0;
+    drop_frame(f);
     if (!f.alive) return;
     if (f.toplevel) {
-        f.frame = frame_of(w);
-        if (f.frame) move_toplevel(w, f.frame, f.kept);
+        if (frame_for(f, w)) move_toplevel(w, f.frame, f.kept);
         if (f.kept_above) {
             if (m_wm.ewmh && m_wm.wm_state) {
                 request_above(w, true);
@@ -461,7 +430,7 @@ void X11Desktop::settle_reshows()
             m_backlog.pop_front();
             process(ev.get());
         }
-        while (EventPtr ev{xcb_poll_for_event(m_c)}) process(ev.get());
+        while (EventPtr ev{take_event(true)}) process(ev.get());
         if (xcb_connection_has_error(m_c)) return;
         finish_reshows();
         // Always-on-top asked for again: done once the window manager shows it.
@@ -499,36 +468,27 @@ bool X11Desktop::set_visible(NativeId id, bool visible)
 
 // --- Structure events --------------------------------------------------------------------------
 
+// Our own windows; what these say of foreign windows the cache has taken in
+// as they were read (cache.cpp).
 void X11Desktop::on_reparent(const xcb_reparent_notify_event_t* ev)
 {
     if (Ours* o = ours(ev->window)) {
         o->parent = ev->parent;
         o->frame = 0;
         o->origin_valid = false;
-        return;
-    }
-    if (Foreign* f = known(ev->window)) {
-        f->parent = ev->parent;
-        f->frame = 0;
     }
 }
 
 void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
 {
-    if (Ours* o = ours(ev->window)) {
-        o->origin_valid = false;
-        return;
-    }
-    // A window manager gives a window that is mapped again a new frame.
-    if (Foreign* f = known(ev->window)) f->frame = 0;
+    if (Ours* o = ours(ev->window)) o->origin_valid = false;
 }
 
+// The window manager's check window has gone: it has ended, and whether
+// another runs is looked at afresh.
 void X11Desktop::on_destroy(const xcb_destroy_notify_event_t* ev)
 {
-    if (Foreign* f = known(ev->window)) {
-        f->alive = false;
-        f->frame = 0;
-    }
+    if (m_wm.check && ev->window == m_wm.check) detect_wm();
 }
 
 void X11Desktop::on_configure(const xcb_configure_notify_event_t* ev)
