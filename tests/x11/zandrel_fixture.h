@@ -98,7 +98,8 @@ protected:
     xcb_window_t shown_dialog()
     {
         xcb_window_t dialog = 0;
-        if (!eventually([&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
+        if (!eventually(
+                [&] { return (dialog = x().zandrel_dialog()) && x().seen(dialog).viewable; }))
             return 0;
         const int height = x().seen(dialog).outer.height();
         return x().place(dialog, 0, x().screen_height() - height) ? dialog : 0;
