@@ -283,8 +283,11 @@ public:
                 {"Xephyr", display, "-screen", std::to_string(width) + "x" + std::to_string(height),
                  "-nolisten", "tcp", "-no-host-grab"},
                 m_home + "/xephyr.log");
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             const bool up = eventually([&] {
                 if (!p.running()) return true;
+                // The server there must be ours: another test may have won the number.
+                if (std::atoi(read_file(lock).c_str()) != p.pid()) return false;
                 xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
                 const bool ok = !xcb_connection_has_error(c);
                 xcb_disconnect(c);

@@ -14,22 +14,127 @@
 // so that keys held before we started count.
 // Without XInput 2.1, or without RECORD, the pointer (and without XInput the
 // keymap) is asked for at every tick, as a polling client does.
-#include <xcb/record.h>
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "winsys/x11/x11_desktop.h"
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
 
+// --- The protocol ----------------------------------------------------------------------------
+// The four requests the watch makes of XInput 2 and RECORD, written here from
+// the two protocol specifications: libxcb-xinput and libxcb-record would add
+// their whole size to the program's resident memory for them.
+
 namespace {
 
-// The categories of RECORD's replies (the protocol's numbers; XCB names none).
+xcb_extension_t s_xinput{"XInputExtension", 0};
+xcb_extension_t s_record{"RECORD", 0};
+
+constexpr uint8_t kXISelectEvents = 46;
+constexpr uint8_t kXIQueryVersion = 47;
+constexpr uint8_t kXIWarpPointer = 41;
+constexpr uint16_t kAllMasterDevices = 1;
+// Raw event types, and their bits in an XI2 event mask.
+constexpr uint16_t kRawKeyPress = 13;
+constexpr uint16_t kRawKeyRelease = 14;
+constexpr uint16_t kRawMotion = 17;
+constexpr uint16_t kRawTouchBegin = 22;
+constexpr uint16_t kRawTouchUpdate = 23;
+constexpr uint16_t kRawTouchEnd = 24;
+constexpr uint32_t bit(uint16_t type) { return 1u << type; }
+
+constexpr uint8_t kRecordCreateContext = 1;
+constexpr uint8_t kRecordEnableContext = 5;
+constexpr uint32_t kAllClients = 3;
+// The categories of RECORD's replies.
 constexpr uint8_t kFromClient = 1;
 constexpr uint8_t kStartOfData = 4;
 constexpr uint8_t kEndOfData = 5;
+
+// Every request starts with the extension's opcode, its own and its length,
+// which XCB fills in.
+struct RequestHead {
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    uint16_t length = 0;
+};
+
+struct XIQueryVersionRequest {
+    RequestHead head;
+    uint16_t major_version;
+    uint16_t minor_version;
+};
+struct XIQueryVersionReply {
+    uint8_t response_type;
+    uint8_t pad0;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t major_version;
+    uint16_t minor_version;
+    uint8_t pad1[20];
+};
+// With one event mask of one 32-bit word.
+struct XISelectEventsRequest {
+    RequestHead head;
+    uint32_t window;
+    uint16_t num_masks = 1;
+    uint16_t pad = 0;
+    uint16_t deviceid;
+    uint16_t mask_len = 1;
+    uint32_t mask;
+};
+// RECORD's Range: what of the protocol a context records.
+struct RecordRange {
+    uint8_t core_requests[2];
+    uint8_t core_replies[2];
+    uint8_t ext_requests_major[2];
+    uint16_t ext_requests_minor[2];
+    uint8_t ext_replies_major[2];
+    uint16_t ext_replies_minor[2];
+    uint8_t delivered_events[2];
+    uint8_t device_events[2];
+    uint8_t errors[2];
+    uint8_t client_started;
+    uint8_t client_died;
+};
+static_assert(sizeof(RecordRange) == 24);
+// With one client specification and two ranges.
+struct RecordCreateContextRequest {
+    RequestHead head;
+    uint32_t context;
+    uint8_t element_header = 0;
+    uint8_t pad[3] = {};
+    uint32_t num_client_specs = 1;
+    uint32_t num_ranges = 2;
+    uint32_t clients = kAllClients;
+    RecordRange ranges[2] = {};
+};
+struct RecordEnableContextRequest {
+    RequestHead head;
+    uint32_t context;
+};
+struct RecordEnableContextReply {
+    uint8_t response_type;
+    uint8_t category;
+    uint16_t sequence;
+    uint32_t length;  // of the recorded data that follows, in 4-byte units
+    uint8_t rest[24];
+};
+
+template <class Request>
+unsigned send(xcb_connection_t* c, xcb_extension_t* ext, uint8_t opcode, bool has_reply,
+              Request& request)
+{
+    const xcb_protocol_request_t kind{1, ext, opcode, static_cast<uint8_t>(has_reply ? 0 : 1)};
+    iovec parts[3];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    return xcb_send_request(c, has_reply ? XCB_REQUEST_CHECKED : 0, parts + 2, &kind);
+}
 
 }  // namespace
 
@@ -39,11 +144,13 @@ constexpr uint8_t kEndOfData = 5;
 void X11Desktop::open_input_watch()
 {
     m_input.opened = true;
-    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(m_c, &xcb_input_id);
+    const xcb_query_extension_reply_t* xi = xcb_get_extension_data(m_c, &s_xinput);
     if (!xi || !xi->present) return;
+    XIQueryVersionRequest ask{{}, 2, 2};
+    const unsigned sequence = send(m_c, &s_xinput, kXIQueryVersion, true, ask);
     xcb_generic_error_t* e = nullptr;
-    auto version = checked(
-        xcb_input_xi_query_version_reply(m_c, xcb_input_xi_query_version(m_c, 2, 2), &e), &e);
+    auto version =
+        checked(static_cast<XIQueryVersionReply*>(xcb_wait_for_reply(m_c, sequence, &e)), &e);
     // Raw events reach a client during another client's grab from 2.1 on.
     if (!version || version->major_version < 2 ||
         (version->major_version == 2 && version->minor_version < 1)) {
@@ -57,23 +164,20 @@ void X11Desktop::open_input_watch()
 
 void X11Desktop::select_raw_events(bool motion)
 {
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    XISelectEventsRequest select{};
+    select.window = m_root;
+    select.num_masks = 1;
+    select.deviceid = kAllMasterDevices;
+    select.mask_len = 1;
+    select.mask = bit(kRawKeyPress) | bit(kRawKeyRelease);
     if (motion) {
-        mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+        select.mask |= bit(kRawMotion);
         // A touch screen moves the pointer too.
         if (m_input.xi_touch) {
-            mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN |
-                         XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE |
-                         XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
+            select.mask |= bit(kRawTouchBegin) | bit(kRawTouchUpdate) | bit(kRawTouchEnd);
         }
     }
-    xcb_input_xi_select_events(m_c, m_root, 1, &mask.head);
+    send(m_c, &s_xinput, kXISelectEvents, false, select);
     m_input.raw_motion = motion;
 }
 
@@ -87,22 +191,24 @@ void X11Desktop::open_record()
         xcb_disconnect(rc);
         return;
     }
-    const xcb_query_extension_reply_t* record = xcb_get_extension_data(rc, &xcb_record_id);
+    const xcb_query_extension_reply_t* record = xcb_get_extension_data(rc, &s_record);
     if (!record || !record->present) {
         xcb_disconnect(rc);
         return;
     }
-    xcb_record_range_t ranges[2]{};
-    ranges[0].core_requests.first = XCB_WARP_POINTER;
-    ranges[0].core_requests.last = XCB_WARP_POINTER;
-    ranges[1].ext_requests.major.first = m_input.xi_opcode;
-    ranges[1].ext_requests.major.last = m_input.xi_opcode;
-    ranges[1].ext_requests.minor.first = XCB_INPUT_XI_WARP_POINTER;
-    ranges[1].ext_requests.minor.last = XCB_INPUT_XI_WARP_POINTER;
-    const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
-    const xcb_record_context_t context = xcb_generate_id(rc);
-    xcb_record_create_context(rc, context, 0, 1, 2, &clients, ranges);
-    m_input.record_sequence = xcb_record_enable_context(rc, context).sequence;
+    RecordCreateContextRequest create{};
+    create.context = xcb_generate_id(rc);
+    create.num_client_specs = 1;
+    create.num_ranges = 2;
+    create.clients = kAllClients;
+    create.ranges[0].core_requests[0] = create.ranges[0].core_requests[1] = XCB_WARP_POINTER;
+    create.ranges[1].ext_requests_major[0] = create.ranges[1].ext_requests_major[1] =
+        m_input.xi_opcode;
+    create.ranges[1].ext_requests_minor[0] = create.ranges[1].ext_requests_minor[1] =
+        kXIWarpPointer;
+    send(rc, &s_record, kRecordCreateContext, false, create);
+    RecordEnableContextRequest enable{{}, create.context};
+    m_input.record_sequence = send(rc, &s_record, kRecordEnableContext, true, enable);
     xcb_flush(rc);
     m_input.record = rc;
     m_input.record_started = false;
@@ -127,8 +233,7 @@ void X11Desktop::drain_record()
             return;
         }
         Error failed(error);
-        Reply<xcb_record_enable_context_reply_t> r(
-            static_cast<xcb_record_enable_context_reply_t*>(data));
+        Reply<RecordEnableContextReply> r(static_cast<RecordEnableContextReply*>(data));
         if (failed || !r || r->category == kEndOfData) {
             close_record();
             return;
@@ -144,18 +249,20 @@ void X11Desktop::saw_generic(const xcb_ge_generic_event_t* ev)
 {
     if (!m_input.xi_opcode || ev->extension != m_input.xi_opcode) return;
     switch (ev->event_type) {
-    case XCB_INPUT_RAW_MOTION:
-    case XCB_INPUT_RAW_TOUCH_BEGIN:
-    case XCB_INPUT_RAW_TOUCH_UPDATE:
-    case XCB_INPUT_RAW_TOUCH_END:
+    case kRawMotion:
+    case kRawTouchBegin:
+    case kRawTouchUpdate:
+    case kRawTouchEnd:
         m_input.pointer_stale = true;
         // Known to be stale: no more of these until the pointer has been asked.
         if (m_input.raw_motion) select_raw_events(false);
         break;
-    case XCB_INPUT_RAW_KEY_PRESS:
-    case XCB_INPUT_RAW_KEY_RELEASE: {
-        const auto* key = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(ev);
-        if (watched_keycode(static_cast<xcb_keycode_t>(key->detail))) m_input.keys_stale = true;
+    case kRawKeyPress:
+    case kRawKeyRelease: {
+        // The keycode is the event's "detail", after its time.
+        uint32_t detail = 0;
+        std::memcpy(&detail, reinterpret_cast<const uint8_t*>(ev) + 16, sizeof detail);
+        if (watched_keycode(static_cast<xcb_keycode_t>(detail))) m_input.keys_stale = true;
         break;
     }
     default: break;

@@ -8,7 +8,6 @@
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 #include <xcb/xcb_keysyms.h>
-#include <xcb/xinput.h>
 
 #include <array>
 #include <cstdint>
