@@ -125,6 +125,11 @@ struct RecordEnableContextReply {
     uint8_t rest[24];
 };
 
+static_assert(sizeof(XIQueryVersionRequest) == 8 && sizeof(XIQueryVersionReply) == 32);
+static_assert(sizeof(XISelectEventsRequest) == 20);
+static_assert(sizeof(RecordCreateContextRequest) == 72 && sizeof(RecordEnableContextRequest) == 8);
+static_assert(sizeof(RecordEnableContextReply) == 32);
+
 template <class Request>
 unsigned send(xcb_connection_t* c, xcb_extension_t* ext, uint8_t opcode, bool has_reply,
               Request& request)
