@@ -25,11 +25,6 @@ bool not_older(uint32_t event, uint32_t request)
     return static_cast<int32_t>(event - request) >= 0;
 }
 
-Rect outer_of(int x, int y, int width, int height, int border)
-{
-    return Rect{x, y, x + width + 2 * border, y + height + 2 * border};
-}
-
 }  // namespace
 
 // --- Events --------------------------------------------------------------------------------------
@@ -143,7 +138,7 @@ xcb_window_t X11Desktop::frame_for(Foreign& f, xcb_window_t w)
         auto g = checked(xcb_get_geometry_reply(m_c, cookie, &e), &e);
         if (!g) continue;
         f.frame = frame;
-        f.frame_rect = outer_of(g->x, g->y, g->width, g->height, g->border_width);
+        f.frame_rect = outer_of(*g);
         f.frame_sequence = cookie.sequence;
         m_frames[frame] = w;
     }

@@ -29,6 +29,16 @@ const char* connection_error_text(int code)
 
 uint8_t event_type(const xcb_generic_event_t* ev) { return ev->response_type & 0x7F; }
 
+// How long a poll that found nothing to read still counts.
+constexpr int64_t kQuietUs = 2000;
+
+int64_t monotonic_us()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
 // The window an event is about, for the event types that a step may wait for.
 xcb_window_t subject_of(const xcb_generic_event_t* ev)
 {
@@ -203,9 +213,12 @@ xcb_generic_event_t* X11Desktop::take_event(bool read)
 
 void X11Desktop::pull_events(bool read_socket)
 {
+    read_socket = read_socket && !quiet();
     while (xcb_generic_event_t* ev = take_event(read_socket)) m_backlog.emplace_back(ev);
     if (read_socket && xcb_connection_has_error(m_c)) connection_lost();
 }
+
+bool X11Desktop::quiet() const { return monotonic_us() < m_quiet_until; }
 
 bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy,
                              int skip)
@@ -256,11 +269,14 @@ int64_t X11Desktop::internal_deadline() const
 
 // Delivers what has arrived, oldest first; blocks in poll() on the connection
 // with the deadline when nothing has. The socket is read only when poll() says
-// there is something on it, so an idle wait costs one system call.
+// there is something on it, so an idle wait costs one system call. A poll that
+// timed out a moment ago still counts as a look: the program's loop asks again
+// at once after the timeout and again after the tick, and what arrives in
+// between is read by the poll that follows.
 bool X11Desktop::wait(int64_t deadline_ms, Event& out)
 {
     end_tick();
-    bool looked = false;    // poll() has looked at the socket during this call
+    bool looked = quiet();  // poll() has looked at the socket (just now)
     bool readable = false;  // and found something to read
     for (;;) {
         if (!m_events.empty()) {
@@ -311,7 +327,9 @@ bool X11Desktop::wait(int64_t deadline_ms, Event& out)
         pollfd pfd[3] = {{xcb_get_file_descriptor(m_c), POLLIN, 0},
                          {m_input.record ? xcb_get_file_descriptor(m_input.record) : -1, POLLIN, 0},
                          {m_signal_fd, POLLIN, 0}};
-        looked = poll(pfd, 3, timeout) >= 0;
+        const int ready = poll(pfd, 3, timeout);
+        looked = ready >= 0;
+        m_quiet_until = ready == 0 ? monotonic_us() + kQuietUs : -1;
         readable = pfd[0].revents != 0;
         if (pfd[1].revents != 0) drain_record();
         if (m_signal_fd >= 0 && pfd[2].revents != 0 && take_signal()) {

@@ -21,11 +21,6 @@ constexpr int kReshowTimeoutMs = 2000;
 // How often always-on-top is asked for again while the window manager settles.
 constexpr int kAboveRetries = 3;
 
-Rect outer_of(const xcb_get_geometry_reply_t& g)
-{
-    return Rect{g.x, g.y, g.x + g.width + 2 * g.border_width, g.y + g.height + 2 * g.border_width};
-}
-
 }  // namespace
 
 // --- Meeting windows -------------------------------------------------------------------------
@@ -118,10 +113,8 @@ std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
     e = nullptr;
     auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
     if (!g || !origin) return std::nullopt;
-    const int left = origin->dst_x - g->border_width;
-    const int top = origin->dst_y - g->border_width;
-    return Rect{left, top, left + g->width + 2 * g->border_width,
-                top + g->height + 2 * g->border_width};
+    const int b = g->border_width;
+    return outer_of(origin->dst_x - b, origin->dst_y - b, g->width, g->height, b);
 }
 
 bool X11Desktop::exists(NativeId id)

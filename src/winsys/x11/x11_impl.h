@@ -165,6 +165,18 @@ struct InputWatch {
     bool keys_watched() const { return xi_opcode != 0; }
 };
 
+// The rectangle a window covers with its X border, from its corner outside the
+// border, its size inside it and the border's width: a frame's is the outer
+// rectangle of the client it holds. The one place that sum is made.
+inline Rect outer_of(int x, int y, int width, int height, int border)
+{
+    return Rect{x, y, x + width + 2 * border, y + height + 2 * border};
+}
+inline Rect outer_of(const xcb_get_geometry_reply_t& g)
+{
+    return outer_of(g.x, g.y, g.width, g.height, g.border_width);
+}
+
 // The 32-bit items of a property (none when it is missing or of another format).
 inline std::span<const uint32_t> values32(const xcb_get_property_reply_t* r)
 {
@@ -253,6 +265,7 @@ private:
     // Moves the events XCB has already read into the backlog (no system call),
     // and with `read_socket` those the server has sent since (no request).
     void pull_events(bool read_socket);
+    bool quiet() const;  // a poll has just found nothing to read
     // Waits up to `timeout_ms` for an event that `match` accepts, passing over
     // the first `skip` of them, and keeping every event read meanwhile in the
     // backlog for wait(). The match is copied out.
@@ -393,6 +406,7 @@ private:
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
+    int64_t m_quiet_until = -1;      // until when (us) the last poll's "nothing" holds
     bool m_in_wait_actions = false;
 
     InputWatch m_input;
