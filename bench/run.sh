@@ -12,7 +12,7 @@
 # Writes the raw figures to $OUT (default build-release/bench) and the two plots
 # of docs/performance.md to docs/.
 #   bench/run.sh [BUILD_DIR]     (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
-#   ROUNDS=3 RUN_SECONDS=4 CLIENTS="1 51 101 201 301" DODGES=40 bench/run.sh
+#   ROUNDS=5 RUN_SECONDS=5 CLIENTS="1 51 101 201 301" DODGES=100 bench/run.sh
 # BASELINE=other-build/zandrel: an earlier build's start-up and memory, measured
 # in the same rounds for comparison.
 set -euo pipefail
@@ -21,10 +21,10 @@ build=${1:-build-release}
 zandrel=$build/zandrel
 bench=$build/bench_tick
 [ -x "$zandrel" ] && [ -x "$bench" ] || { echo "build $build first (Release, with X11)"; exit 1; }
-rounds=${ROUNDS:-3}
-seconds=${RUN_SECONDS:-4}
+rounds=${ROUNDS:-5}
+seconds=${RUN_SECONDS:-5}
 crowds=${CLIENTS:-1 51 101 201 301}  # windows besides xclock
-dodges=${DODGES:-40}
+dodges=${DODGES:-100}
 baseline=${BASELINE:-}
 out=${OUT:-$build/bench}
 mkdir -p "$out"
@@ -203,6 +203,7 @@ plot "$out/plot_cpu.dat" using 1:4 with linespoints lw 2 pt 7 title "xdotool she
      "$out/plot_cpu.dat" using 1:3 with linespoints lw 2 pt 5 title "minimal XCB loop", \\
      "$out/plot_cpu.dat" using 1:2 with linespoints lw 2 pt 9 title "Zandrel"
 set title "the X server on its behalf (the xdotool loop's is off this scale)"
+set key center right
 unset logscale y
 set yrange [0:*]
 plot "$out/plot_cpu.dat" using 1:6 with linespoints lw 2 pt 5 lc 2 title "minimal XCB loop", \\
@@ -211,7 +212,7 @@ unset multiplot
 
 set terminal pngcairo size 800,420 font "DejaVu Sans,10"
 set output "docs/performance_dodge_latency.png"
-set title "Dodge latency: from the pointer warped into the target to its frame moving ($dodges runs)"
+set title "Dodge latency: from the pointer warped into the target to its frame moving ($dodges runs, entering at moments spread over the tick)"
 set xlabel "milliseconds (10 ms bins)"
 set ylabel "runs"
 set boxwidth 9
@@ -220,6 +221,8 @@ set xrange [0:120]
 set yrange [0:*]
 set xtics 10
 set key off
+set arrow from 100, graph 0 to 100, graph 1 nohead dt 2
+set label "one tick" at 101, graph 0.95
 plot "$out/dodge.dat" using (floor(\$1 / 10) * 10 + 5):(1) smooth frequency with boxes lc 3
 EOF
 echo

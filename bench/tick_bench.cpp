@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -318,8 +317,8 @@ int count_requests(uint32_t window, int seconds)
     return 0;
 }
 
-// The pointer is warped into the middle of the target at a random moment of
-// the 100 ms tick; the time until the target's frame has moved is one sample.
+// The pointer is warped into the middle of the target at some moment of the
+// 100 ms tick; the time until the target's frame has moved is one sample.
 int dodge_latency(const char* title, int runs)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -329,10 +328,11 @@ int dodge_latency(const char* title, int runs)
     if (!find_target(c, root, title, &client, &frame)) return 1;
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, frame, XCB_CW_EVENT_MASK, &mask);
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> pause_ms(250, 350);
     for (int i = 0; i < runs; ++i) {
-        poll(nullptr, 0, pause_ms(random));
+        // After a dodge (just after a tick) a pause of 250 ms and a part of
+        // 100 that runs through all of them: the pointer enters at moments
+        // spread evenly over the tick.
+        poll(nullptr, 0, 250 + (i * 61) % 100);
         xcb_get_geometry_reply_t* g =
             xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
         if (!g) return 1;

@@ -263,6 +263,39 @@ TEST_P(Events, ATargetFollowsWhatOthersDoToIt)
     EXPECT_FALSE(desk().outer_rect(w).has_value());
 }
 
+// A child window as the target (F7 over a client area finds one): its
+// rectangle on the screen follows what moves it, and idle ticks ask nothing.
+TEST_P(Events, AChildTargetFollowsWhatMovesIt)
+{
+    const xcb_window_t w = x().create_window("Parent", 300, 200, 120, 90);
+    const xcb_window_t child = x().create_child(w, 10, 10, 40, 30);
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Row rows[] = {
+        {"its top-level moved", [&] { x().place(w, 40, 50); }},
+        {"moved inside its parent",
+         [&] {
+             const uint32_t at[] = {20, 25};
+             xcb_configure_window(x().c(), child, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+             x().sync();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(settles(child));
+        row.change();
+        Rect want;
+        EXPECT_TRUE(pumped_until([&] {
+            want = x().seen(child).outer;
+            return desk().outer_rect(child) == want;
+        })) << testing::PrintToString(desk().outer_rect(child).value_or(Rect{}))
+            << " instead of " << testing::PrintToString(want);
+    }
+    EXPECT_TRUE(settles(child));
+}
+
 INSTANTIATE_TEST_SUITE_P(X11, Events, testing::ValuesIn(xt::window_managers()), xt::wm_name);
 INSTANTIATE_TEST_SUITE_P(X11, InputEvents, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
 

@@ -1,13 +1,17 @@
-// What the tick reads of a foreign top-level, kept current by events: its
-// frame (the root's child that holds it), the frame's outer rectangle, its
-// window-manager state and whether it still exists. Every event passes
-// observe() once, as it is read; readers go through frame_rect() and states(),
-// and drop_frame() is the one place that forgets a frame.
+// What the tick reads of a foreign window, kept current by events: a
+// top-level's frame (the root's child that holds it), the frame's outer
+// rectangle, its window-manager state, a child window's rectangle on the
+// screen, and whether the window still exists. Every event passes observe()
+// once, as it is read; readers go through frame_rect(), states() and
+// screen_rect_of_child(); drop_frame() and moved_above() are the places that
+// forget.
 //
 // Which event says what:
 //   ConfigureNotify on the frame       its new outer rectangle (no request)
 //   ReparentNotify, MapNotify          a new frame: found again at the next read
 //   DestroyNotify of the client        gone; of the frame: found again
+//   any of these on a child window or
+//     a window above it                its rectangle is read again when next asked
 //   PropertyNotify WM_STATE,
 //     _NET_WM_STATE                    the state is read again when next asked
 // A reply says how things stood when the server handled its request; an event
@@ -37,11 +41,11 @@ void X11Desktop::observe(const xcb_generic_event_t* ev)
         saw_configure(reinterpret_cast<const xcb_configure_notify_event_t*>(ev), sequence);
         break;
     case XCB_REPARENT_NOTIFY:
-        saw_reparent(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev));
+        saw_reparent(reinterpret_cast<const xcb_reparent_notify_event_t*>(ev), sequence);
         break;
     case XCB_MAP_NOTIFY: saw_map(reinterpret_cast<const xcb_map_notify_event_t*>(ev)); break;
     case XCB_DESTROY_NOTIFY:
-        saw_destroy(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev));
+        saw_destroy(reinterpret_cast<const xcb_destroy_notify_event_t*>(ev), sequence);
         break;
     case XCB_PROPERTY_NOTIFY:
         saw_property(reinterpret_cast<const xcb_property_notify_event_t*>(ev), sequence);
@@ -61,14 +65,16 @@ void X11Desktop::saw_configure(const xcb_configure_notify_event_t* ev, uint32_t 
         m_input.pointer_stale = true;
         return;
     }
+    moved_above(ev->window, sequence);
     Foreign* f = known(client_of_frame(ev->window));
     if (!f || f->frame != ev->window || !not_older(sequence, f->frame_sequence)) return;
     f->frame_rect = outer_of(ev->x, ev->y, ev->width, ev->height, ev->border_width);
     f->frame_sequence = sequence;
 }
 
-void X11Desktop::saw_reparent(const xcb_reparent_notify_event_t* ev)
+void X11Desktop::saw_reparent(const xcb_reparent_notify_event_t* ev, uint32_t sequence)
 {
+    moved_above(ev->window, sequence);
     if (Foreign* f = known(ev->window)) {
         f->parent = ev->parent;
         drop_frame(*f);
@@ -82,8 +88,9 @@ void X11Desktop::saw_map(const xcb_map_notify_event_t* ev)
     if (Foreign* f = known(ev->window)) drop_frame(*f);
 }
 
-void X11Desktop::saw_destroy(const xcb_destroy_notify_event_t* ev)
+void X11Desktop::saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequence)
 {
+    moved_above(ev->window, sequence);
     if (Foreign* f = known(ev->window)) {
         f->alive = false;
         drop_frame(*f);
@@ -129,10 +136,7 @@ xcb_window_t X11Desktop::frame_for(Foreign& f, xcb_window_t w)
             f.alive = false;
             return 0;
         }
-        if (frame != w) {
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(m_c, frame, XCB_CW_EVENT_MASK, &mask);
-        }
+        if (frame != w) select_structure(frame);
         auto cookie = xcb_get_geometry(m_c, frame);
         xcb_generic_error_t* e = nullptr;
         auto g = checked(xcb_get_geometry_reply(m_c, cookie, &e), &e);
@@ -150,6 +154,50 @@ std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
     if (f.hidden || f.reshowing) return f.kept;
     if (!frame_for(f, w)) return std::nullopt;
     return f.frame_rect;
+}
+
+void X11Desktop::select_structure(xcb_window_t w)
+{
+    if (is_ours(w)) return;
+    const uint32_t mask = known(w)
+                              ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE
+                              : XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Desktop::moved_above(xcb_window_t w, uint32_t sequence)
+{
+    auto forget = [&](xcb_window_t child) {
+        Foreign* f = known(child);
+        if (!f || !f->child_rect || !not_older(sequence, f->child_sequence)) return;
+        f->child_rect.reset();
+        std::erase_if(m_above, [&](const auto& entry) { return entry.second == child; });
+    };
+    forget(w);
+    std::vector<xcb_window_t> below;
+    for (auto [it, end] = m_above.equal_range(w); it != end; ++it) below.push_back(it->second);
+    for (xcb_window_t child : below) forget(child);
+}
+
+// The windows above the child up to the root's child are watched for their
+// structure before the rectangle is read: any of them moving moves the child.
+std::optional<Rect> X11Desktop::screen_rect_of_child(Foreign& f, xcb_window_t w)
+{
+    if (f.child_rect) return f.child_rect;
+    xcb_window_t current = w;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_generic_error_t* e = nullptr;
+        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, current), &e), &e);
+        if (!tree) return std::nullopt;
+        if (tree->parent == m_root || tree->parent == XCB_NONE) break;
+        current = tree->parent;
+        select_structure(current);
+        m_above.emplace(current, w);
+    }
+    uint32_t sequence = 0;
+    f.child_rect = child_rect(w, &sequence);
+    f.child_sequence = sequence;
+    return f.child_rect;
 }
 
 std::optional<WindowStates> X11Desktop::states(Foreign& f, xcb_window_t w)

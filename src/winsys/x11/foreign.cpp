@@ -104,9 +104,10 @@ std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
     return outer_of(*g);
 }
 
-std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
+std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
 {
     auto geometry_cookie = xcb_get_geometry(m_c, w);
+    if (sequence) *sequence = geometry_cookie.sequence;
     auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
     xcb_generic_error_t* e = nullptr;
     auto g = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
@@ -134,7 +135,7 @@ std::optional<Rect> X11Desktop::outer_rect(NativeId id)
     Foreign* f = meet(w);
     if (!f || !f->alive) return std::nullopt;
     if (!f->toplevel) {
-        auto r = child_rect(w);
+        auto r = screen_rect_of_child(*f, w);
         if (!r) f->alive = false;
         return r;
     }

@@ -99,6 +99,10 @@ struct Foreign {
     // it changed; nullopt: read it again.
     std::optional<WindowStates> states;
     uint32_t states_sequence = 0;
+    // Child windows: the rectangle on the screen until it or a window above it
+    // changes; nullopt: read it again.
+    std::optional<Rect> child_rect;
+    uint32_t child_sequence = 0;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
     bool hidden_mapped = false;  // it was on screen when we hid it (so we map it again)
@@ -305,7 +309,7 @@ private:
     Foreign* known(xcb_window_t w);
     xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
-    std::optional<Rect> child_rect(xcb_window_t w);
+    std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
     bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
@@ -322,9 +326,9 @@ private:
     // the pointer and the keys, is taken in at once. One handler per event type.
     void observe(const xcb_generic_event_t* ev);
     void saw_configure(const xcb_configure_notify_event_t* ev, uint32_t sequence);
-    void saw_reparent(const xcb_reparent_notify_event_t* ev);
+    void saw_reparent(const xcb_reparent_notify_event_t* ev, uint32_t sequence);
     void saw_map(const xcb_map_notify_event_t* ev);
-    void saw_destroy(const xcb_destroy_notify_event_t* ev);
+    void saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequence);
     void saw_property(const xcb_property_notify_event_t* ev, uint32_t sequence);
     void saw_generic(const xcb_ge_generic_event_t* ev);  // raw input: input_watch.cpp
     // The frame of a top-level (found and its events selected when unknown)
@@ -334,6 +338,14 @@ private:
     // The one place that forgets a frame: re-parented, re-mapped, gone.
     void drop_frame(Foreign& f);
     std::optional<WindowStates> states(Foreign& f, xcb_window_t w);  // nullopt: gone
+    // A child window's rectangle on the screen; nullopt once it has gone.
+    std::optional<Rect> screen_rect_of_child(Foreign& f, xcb_window_t w);
+    // What we want to hear of a window we watch for the cache: its structure,
+    // and for a window we have met its properties too.
+    void select_structure(xcb_window_t w);
+    // The window, or a window above it, has moved, changed or gone: the
+    // rectangles of the child windows below it are read again.
+    void moved_above(xcb_window_t w, uint32_t sequence);
     // The client whose frame `frame` is; 0 for none we follow.
     xcb_window_t client_of_frame(xcb_window_t frame) const;
 
@@ -411,7 +423,8 @@ private:
 
     InputWatch m_input;
     std::string m_display;  // the display name, for the record connection
-    std::unordered_map<xcb_window_t, xcb_window_t> m_frames;  // frame -> client (cache.cpp)
+    std::unordered_map<xcb_window_t, xcb_window_t> m_frames;      // frame -> client (cache.cpp)
+    std::unordered_multimap<xcb_window_t, xcb_window_t> m_above;  // window -> child below it
 
     // The last button press on one of our windows, for double clicks.
     xcb_window_t m_press_window = 0;
