@@ -28,8 +28,54 @@ dodges=${DODGES:-100}
 baseline=${BASELINE:-}
 out=${OUT:-$build/bench}
 mkdir -p "$out"
-rm -f "$out"/*.dat
 
+# The plots of docs/performance.md, from the figures in $out.
+draw_plots() {
+    gnuplot <<EOF
+set terminal pngcairo size 1000,460 font "DejaVu Sans,10"
+set output "docs/performance_cpu_per_tick.png"
+set multiplot layout 1,2 title "CPU per idle tick while watching one window: Xvfb, openbox, medians of $rounds rounds"
+set xlabel "client windows on the desktop"
+set grid ytics
+set key top left
+set title "the watching process (log scale)"
+set ylabel "microseconds per tick"
+set logscale y
+set yrange [1:*]
+plot "$out/plot_cpu.dat" using 1:4 with linespoints lw 2 pt 7 title "xdotool shell loop", \\
+     "$out/plot_cpu.dat" using 1:3 with linespoints lw 2 pt 5 title "minimal XCB loop", \\
+     "$out/plot_cpu.dat" using 1:2 with linespoints lw 2 pt 9 title "Zandrel"
+set title "the X server on its behalf (the xdotool loop's is off this scale)"
+set key center right
+unset logscale y
+set yrange [0:*]
+plot "$out/plot_cpu.dat" using 1:6 with linespoints lw 2 pt 5 lc 2 title "minimal XCB loop", \\
+     "$out/plot_cpu.dat" using 1:5 with linespoints lw 2 pt 9 lc 3 title "Zandrel"
+unset multiplot
+
+set terminal pngcairo size 800,420 font "DejaVu Sans,10"
+set output "docs/performance_dodge_latency.png"
+set title "Dodge latency: the pointer warped into the target, until its frame moves ($dodges runs)"
+set xlabel "milliseconds (10 ms bins)"
+set ylabel "runs"
+set boxwidth 9
+set style fill solid 0.6
+set xrange [0:120]
+set yrange [0:*]
+set xtics 10
+set key off
+set arrow from 100, graph 0 to 100, graph 1 nohead dt 2
+set label "one tick" at 101, graph 0.95
+plot "$out/dodge.dat" using (floor(\$1 / 10) * 10 + 5):(1) smooth frequency with boxes lc 3
+EOF
+}
+# PLOT_ONLY=1: draw the plots again from the figures of the last run.
+if [ -n "${PLOT_ONLY:-}" ]; then
+    draw_plots
+    exit 0
+fi
+
+rm -f "$out"/*.dat
 display=:$((70 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -187,43 +233,6 @@ echo "== Cost of one tick in this process (no sleeping), Google Benchmark, media
 "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=console 2>/dev/null | grep -E "median|Benchmark"
 
-# The plots of docs/performance.md.
-gnuplot <<EOF
-set terminal pngcairo size 1000,460 font "DejaVu Sans,10"
-set output "docs/performance_cpu_per_tick.png"
-set multiplot layout 1,2 title "CPU per idle tick while watching one window: Xvfb, openbox, medians of $rounds rounds"
-set xlabel "client windows on the desktop"
-set grid ytics
-set key top left
-set title "the watching process (log scale)"
-set ylabel "microseconds per tick"
-set logscale y
-set yrange [1:*]
-plot "$out/plot_cpu.dat" using 1:4 with linespoints lw 2 pt 7 title "xdotool shell loop", \\
-     "$out/plot_cpu.dat" using 1:3 with linespoints lw 2 pt 5 title "minimal XCB loop", \\
-     "$out/plot_cpu.dat" using 1:2 with linespoints lw 2 pt 9 title "Zandrel"
-set title "the X server on its behalf (the xdotool loop's is off this scale)"
-set key center right
-unset logscale y
-set yrange [0:*]
-plot "$out/plot_cpu.dat" using 1:6 with linespoints lw 2 pt 5 lc 2 title "minimal XCB loop", \\
-     "$out/plot_cpu.dat" using 1:5 with linespoints lw 2 pt 9 lc 3 title "Zandrel"
-unset multiplot
-
-set terminal pngcairo size 800,420 font "DejaVu Sans,10"
-set output "docs/performance_dodge_latency.png"
-set title "Dodge latency: from the pointer warped into the target to its frame moving ($dodges runs, entering at moments spread over the tick)"
-set xlabel "milliseconds (10 ms bins)"
-set ylabel "runs"
-set boxwidth 9
-set style fill solid 0.6
-set xrange [0:120]
-set yrange [0:*]
-set xtics 10
-set key off
-set arrow from 100, graph 0 to 100, graph 1 nohead dt 2
-set label "one tick" at 101, graph 0.95
-plot "$out/dodge.dat" using (floor(\$1 / 10) * 10 + 5):(1) smooth frequency with boxes lc 3
-EOF
+draw_plots
 echo
 echo "plots: docs/performance_cpu_per_tick.png docs/performance_dodge_latency.png; raw figures in $out"
