@@ -9,7 +9,7 @@ zandrel_build_packages=(
     cmake g++ make pkg-config
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
-    libxcb-randr0-dev libxcb-xinerama0-dev libglib2.0-dev
+    libxcb-randr0-dev libxcb-xinerama0-dev libxcb-xinput-dev libxcb-record0-dev libglib2.0-dev
     libgtest-dev librapidcheck-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools

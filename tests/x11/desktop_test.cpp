@@ -2,74 +2,22 @@
 // and with openbox, read back through xwininfo and xprop: outer rectangles and
 // exact moves, the window under a point, search by title, windows that have
 // gone, hiding and showing, placement, the keymap and our own windows.
-#include "winsys/x11/x11_desktop.h"
-#include "x11/x11_fixture.h"
+#include "x11/desktop_fixture.h"
 
 namespace {
 
-using winsys::Desktop;
 using winsys::Event;
 using winsys::Key;
 using winsys::NativeId;
 using winsys::Placement;
 using xt::at;
+using xt::DesktopTest;
 using xt::eventually;
 using xt::Point;
 using xt::Rect;
+using xt::show_ours;
 using xt::Wm;
 using xt::XServer;
-
-// One of our own top-levels with the given client area, shown normally.
-NativeId show_ours(Desktop& desk, const char* caption, Point at, int width, int height)
-{
-    winsys::TopLevelSpec spec;
-    spec.caption = caption;
-    spec.position = at;
-    spec.client_width = width;
-    spec.client_height = height;
-    const NativeId id = desk.create_toplevel(spec);
-    desk.show(id, winsys::ShowState::normal);
-    return id;
-}
-
-class DesktopTest : public testing::TestWithParam<Wm> {
-protected:
-    void SetUp() override
-    {
-        m_server = std::make_unique<XServer>(GetParam());
-        XT_REQUIRE_SERVER(*m_server);
-        std::string error;
-        m_desk = winsys::x11::open_desktop(m_server->display().c_str(), &error);
-        ASSERT_TRUE(m_desk) << error;
-    }
-
-    XServer& x() { return *m_server; }
-    Desktop& desk() { return *m_desk; }
-
-    // What the program's loop does between ticks: take in what has arrived.
-    void pump()
-    {
-        Event e;
-        while (m_desk->wait(m_desk->now_ms(), e)) m_events.push_back(e);
-    }
-    bool pumped_until(const std::function<bool()>& condition)
-    {
-        return eventually([&] {
-            pump();
-            return condition();
-        });
-    }
-    bool got(Event::Type type, NativeId w)
-    {
-        for (const Event& e : m_events)
-            if (e.type == type && e.window == w) return true;
-        return false;
-    }
-
-    std::unique_ptr<XServer> m_server;
-    std::unique_ptr<Desktop> m_desk;
-    std::vector<Event> m_events;
-};
 
 TEST_P(DesktopTest, OuterRectIsTheFrameAndMovesPlaceItExactly)
 {
@@ -164,10 +112,11 @@ TEST_P(DesktopTest, AWindowThatHasGoneIsAbsentNeverAnError)
     ASSERT_TRUE(desk().exists(w));
     ASSERT_TRUE(desk().exists(child));
     ASSERT_TRUE(desk().outer_rect(w).has_value());
-    // Gone between two calls, before its DestroyNotify has been read.
+    // Gone between two calls, before its DestroyNotify has been read: a call
+    // that asks the server learns it, and what is kept from events follows.
     x().destroy_window(w);
-    EXPECT_FALSE(desk().outer_rect(w).has_value());
     EXPECT_FALSE(desk().title(w).has_value());
+    EXPECT_FALSE(desk().outer_rect(w).has_value());
     EXPECT_FALSE(desk().placement(w).has_value());
     EXPECT_FALSE(desk().move(w, Rect{0, 0, 100, 100}));
     EXPECT_FALSE(desk().set_visible(w, false));

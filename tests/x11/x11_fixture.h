@@ -245,6 +245,7 @@ public:
         m_home = testing::TempDir() + "zandrel-x11-" + std::to_string(getpid()) + "-" +
                  std::to_string(++s_count);
         mkdir(m_home.c_str(), 0755);
+        m_wm_kind = wm;
         if (!start_xvfb(depth, screens)) return;
         if (!screens.heads.empty() && !start_xephyr(screens)) return;
         if (!screens.monitors.empty()) set_monitors(screens.monitors, screens.primary);
@@ -273,6 +274,45 @@ public:
     bool has_wm() const { return m_wm; }
     const std::string& home() const { return m_home; }
     void kill_server() { stop_xvfb(); }
+
+    // Replaces the window manager by another of its kind: through its own
+    // --replace (the old one hands over and ends by itself), or by killing it
+    // outright (the server takes its frames away) and starting it anew. True
+    // once the new one manages windows.
+    bool restart_wm(bool replace)
+    {
+        Process old = std::move(m_wm_process);
+        if (!replace) old.kill_group();
+        return start_wm(m_wm_kind, replace ? &old : nullptr);
+    }
+
+    // An Xephyr on this display with its window at the top left of the screen:
+    // its pointer is a device of its own, moved by this server's pointer over
+    // that window. Its display name once it answers; empty when it does not.
+    std::string start_nested(int width, int height)
+    {
+        const int base = 540 + static_cast<int>(getpid() % 400);
+        for (int n = base; n < base + 50; ++n) {
+            if (display_taken(n)) continue;
+            const std::string display = ":" + std::to_string(n);
+            Process& p = spawn(
+                {"Xephyr", display, "-screen", std::to_string(width) + "x" + std::to_string(height),
+                 "-nolisten", "tcp", "-no-host-grab"},
+                m_home + "/xephyr.log");
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const bool up = eventually([&] {
+                if (!p.running()) return true;
+                // The server there must be ours: another test may have won the number.
+                if (std::atoi(read_file(lock).c_str()) != p.pid()) return false;
+                xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+                const bool ok = !xcb_connection_has_error(c);
+                xcb_disconnect(c);
+                return ok;
+            });
+            if (up && p.running()) return display;
+        }
+        return "";
+    }
 
     // Starts a program against this display; it ends with the test.
     Process& spawn(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
@@ -637,7 +677,8 @@ private:
     // Each window manager with a configuration of its own in this test's home:
     // nothing that keeps windows off part of the screen (icewm's task bar,
     // fluxbox's toolbar and slit) and no pictures to load.
-    bool start_wm(Wm wm)
+    // `replaced`: the window manager that the new one replaces, and waits for.
+    bool start_wm(Wm wm, Process* replaced = nullptr)
     {
         std::vector<std::string> argv;
         const std::string config = m_home + "/config";
@@ -675,11 +716,29 @@ private:
                     "--sm-client-disable"};
             break;
         }
+        if (replaced) argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
         m_wm_process = Process(
             argv, m_display, m_home + "/wm.log",
             {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm"});
+        if (replaced && !replaced->wait_exit(10000)) {
+            m_failure = "the window manager did not hand over";
+            return false;
+        }
+        // Running once the root names a check window that exists (one that has
+        // ended leaves its name behind).
         const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-        if (!eventually([&] { return !property_string(m_root, check).empty(); }, 10000)) {
+        auto check_lives = [&] {
+            const std::string id = property_string(m_root, check);
+            if (id.size() != 4) return false;
+            xcb_window_t w = 0;
+            std::memcpy(&w, id.data(), 4);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
+            const bool lives = a != nullptr;
+            std::free(a);
+            return lives;
+        };
+        if (!eventually(check_lives, 10000)) {
             m_failure = "the window manager did not start";
             return false;
         }
@@ -721,6 +780,7 @@ private:
 
     bool m_ok = false;
     bool m_wm = false;
+    Wm m_wm_kind = Wm::none;
     std::string m_failure;
     std::string m_display;
     std::string m_home;

@@ -153,6 +153,42 @@ TEST_P(Dodging, TitlesInEveryEncodingShowInTheCaption)
     }
 }
 
+// What another client or the window manager does to the target is read at
+// the next tick: moved elsewhere, it dodges from where it is now; maximised, it
+// stays put under the pointer, and dodges again once it is restored.
+TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
+{
+    const xcb_window_t target = x().create_window("Changed Target", 400, 200, 120, 90);
+    const Rect start = x().seen(target).outer;
+    x().pointer_to(600, 20);
+    start_zandrel({"Changed Target"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Changed Target"); })) << log();
+
+    ASSERT_TRUE(x().place(target, 300, 100));
+    pointer_to(center(x().seen(target).outer));
+    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }));
+    if (!x().has_wm()) return;
+
+    EXPECT_TRUE(step_off(target));
+    auto maximize = [&](uint32_t action) {
+        x().to_root(target, "_NET_WM_STATE",
+                    {action, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                     x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+    };
+    maximize(1);
+    ASSERT_TRUE(eventually([&] { return x().seen(target).outer.width() > kScreenW / 2; }));
+    const Rect big = x().seen(target).outer;
+    pointer_to(center(big));
+    EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == big; }, 400));
+    x().pointer_to(600, 20);
+    maximize(0);
+    ASSERT_TRUE(eventually([&] { return x().seen(target).outer.width() == start.width(); }));
+    pointer_to(center(x().seen(target).outer));
+    EXPECT_TRUE(eventually([&] {
+        return x().seen(target).outer == at(0, kScreenH - start.height(), start);
+    })) << testing::PrintToString(x().seen(target).outer);
+}
+
 INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::ValuesIn(window_managers()), wm_name);
 
 }  // namespace

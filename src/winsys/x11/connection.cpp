@@ -34,6 +34,16 @@ const char* connection_error_text(int code)
 
 uint8_t event_type(const xcb_generic_event_t* ev) { return ev->response_type & 0x7F; }
 
+// How long a poll that found nothing to read still counts.
+constexpr int64_t kQuietUs = 2000;
+
+int64_t monotonic_us()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
 // The window an event is about, for the event types that a step may wait for.
 xcb_window_t subject_of(const xcb_generic_event_t* ev)
 {
@@ -69,7 +79,7 @@ std::unique_ptr<Desktop> open_desktop(const char* display, std::string* error)
         xcb_disconnect(c);
         return nullptr;
     }
-    return std::make_unique<X11Desktop>(c, screen);
+    return std::make_unique<X11Desktop>(c, screen, display ? display : "");
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
@@ -86,7 +96,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 
 // --- Opening and closing ---------------------------------------------------------------
 
-X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
+X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number, std::string display)
+    : m_c(c), m_display(std::move(display))
 {
     const xcb_setup_t* setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -119,7 +130,8 @@ X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
     m_keysyms = xcb_key_symbols_alloc(c);
     load_keycodes();
 
-    // The root tells us when a window manager starts or goes.
+    // The root tells us when a window manager starts or goes, and when the
+    // screen changes size (which can move the pointer).
     xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &kRootEventMask);
 
     // An unmapped window whose property we touch to learn the server's time.
@@ -140,6 +152,7 @@ X11Desktop::X11Desktop(xcb_connection_t* c, int screen_number) : m_c(c)
 X11Desktop::~X11Desktop()
 {
     if (!xcb_connection_has_error(m_c)) settle_reshows();
+    close_record();
     if (m_keysyms) xcb_key_symbols_free(m_keysyms);
     xcb_ewmh_connection_wipe(&m_ewmh);
     // Closing the connection destroys what is left of ours; the server maps the
@@ -211,24 +224,23 @@ void X11Desktop::flush()
 
 // --- Events --------------------------------------------------------------------------------
 
-void X11Desktop::pull_queued_events()
+// Every event comes through here once, and the caches take it in before
+// anything else happens; the rest of its handling waits for wait().
+xcb_generic_event_t* X11Desktop::take_event(bool read)
 {
-    while (xcb_generic_event_t* ev = xcb_poll_for_queued_event(m_c)) {
-        // What a window's structure did is known at once (processing it again in
-        // wait() changes nothing); the rest waits for wait().
-        switch (event_type(ev)) {
-        case XCB_DESTROY_NOTIFY:
-            on_destroy(reinterpret_cast<xcb_destroy_notify_event_t*>(ev));
-            break;
-        case XCB_REPARENT_NOTIFY:
-            on_reparent(reinterpret_cast<xcb_reparent_notify_event_t*>(ev));
-            break;
-        case XCB_MAP_NOTIFY: on_map(reinterpret_cast<xcb_map_notify_event_t*>(ev)); break;
-        default: break;
-        }
-        m_backlog.emplace_back(ev);
-    }
+    xcb_generic_event_t* ev = read ? xcb_poll_for_event(m_c) : xcb_poll_for_queued_event(m_c);
+    if (ev) observe(ev);
+    return ev;
 }
+
+void X11Desktop::pull_events(bool read_socket)
+{
+    read_socket = read_socket && !quiet();
+    while (xcb_generic_event_t* ev = take_event(read_socket)) m_backlog.emplace_back(ev);
+    if (read_socket && xcb_connection_has_error(m_c)) connection_lost();
+}
+
+bool X11Desktop::quiet() const { return monotonic_us() < m_quiet_until; }
 
 bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generic_event_t* copy,
                              int skip)
@@ -242,7 +254,7 @@ bool X11Desktop::await_event(const EventMatch& match, int timeout_ms, xcb_generi
     flush();
     const int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+        while (xcb_generic_event_t* ev = take_event(true)) {
             m_backlog.emplace_back(ev);
             if (matches(match, ev) && skip-- == 0) {
                 if (copy) std::memcpy(copy, ev, sizeof *copy);
@@ -279,11 +291,14 @@ int64_t X11Desktop::internal_deadline() const
 
 // Delivers what has arrived, oldest first; blocks in poll() on the connection
 // with the deadline when nothing has. The socket is read only when poll() says
-// there is something on it, so an idle wait costs one system call.
+// there is something on it, so an idle wait costs one system call. A poll that
+// timed out a moment ago still counts as a look: the program's loop asks again
+// at once after the timeout and again after the tick, and what arrives in
+// between is read by the poll that follows.
 bool X11Desktop::wait(int64_t deadline_ms, Event& out)
 {
     end_tick();
-    bool looked = false;    // poll() has looked at the socket during this call
+    bool looked = quiet();  // poll() has looked at the socket (just now)
     bool readable = false;  // and found something to read
     for (;;) {
         if (!m_events.empty()) {
@@ -297,13 +312,13 @@ bool X11Desktop::wait(int64_t deadline_ms, Event& out)
             process(ev.get());
             continue;
         }
-        if (EventPtr ev{xcb_poll_for_queued_event(m_c)}) {
+        if (EventPtr ev{take_event(false)}) {
             process(ev.get());
             continue;
         }
         if (readable) {
             readable = false;
-            if (EventPtr ev{xcb_poll_for_event(m_c)}) {
+            if (EventPtr ev{take_event(true)}) {
                 process(ev.get());
                 continue;
             }
@@ -333,10 +348,17 @@ bool X11Desktop::wait(int64_t deadline_ms, Event& out)
         } else if (until >= 0) {
             timeout = static_cast<int>(std::max<int64_t>(0, until - now));
         }
-        pollfd pfd[2] = {{xcb_get_file_descriptor(m_c), POLLIN, 0}, {m_signal_fd, POLLIN, 0}};
-        looked = poll(pfd, m_signal_fd >= 0 ? 2 : 1, timeout) >= 0;
+        // The X connection, the record connection (other clients' warps) and
+        // the signal pipe; a missing one is left out by a negative descriptor.
+        pollfd pfd[3] = {{xcb_get_file_descriptor(m_c), POLLIN, 0},
+                         {m_input.record ? xcb_get_file_descriptor(m_input.record) : -1, POLLIN, 0},
+                         {m_signal_fd, POLLIN, 0}};
+        const int ready = poll(pfd, 3, timeout);
+        looked = ready >= 0;
+        m_quiet_until = ready == 0 ? monotonic_us() + kQuietUs : -1;
         readable = pfd[0].revents != 0;
-        if (m_signal_fd >= 0 && pfd[1].revents != 0 && take_signal()) {
+        if (pfd[1].revents != 0) drain_record();
+        if (m_signal_fd >= 0 && pfd[2].revents != 0 && take_signal()) {
             Event ev;
             ev.type = Event::Type::terminate;
             m_events.push_back(ev);

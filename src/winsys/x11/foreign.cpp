@@ -26,11 +26,6 @@ constexpr int kAboveRetries = 3;
 // for any longer.
 constexpr int kMoveAnswers = 4;
 
-Rect outer_of(const xcb_get_geometry_reply_t& g)
-{
-    return Rect{g.x, g.y, g.x + g.width + 2 * g.border_width, g.y + g.height + 2 * g.border_width};
-}
-
 }  // namespace
 
 // --- Meeting windows -------------------------------------------------------------------------
@@ -119,28 +114,6 @@ std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
     return outer_of(*g);
 }
 
-// A top-level's outer rectangle is its frame's: the root's child that holds it,
-// found when the window is met or has been re-parented or re-mapped. The tick
-// reads only the frame's geometry, usually fetched with the pointer.
-std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
-{
-    if (!f.frame) f.frame = frame_of(w);
-    if (!f.frame) {
-        f.alive = false;
-        return std::nullopt;
-    }
-    if (auto r = prefetched_frame_rect(w, f.frame)) return r;
-    if (auto r = read_frame_rect(f.frame)) return r;
-    // The frame went before we heard of it: the window manager gave the window a
-    // new one, or the window itself is gone.
-    f.frame = frame_of(w);
-    if (!f.frame) {
-        f.alive = false;
-        return std::nullopt;
-    }
-    return read_frame_rect(f.frame);
-}
-
 // No margin is believed that is wider than the screen.
 int X11Desktop::extents_limit() const
 {
@@ -168,30 +141,30 @@ Extents X11Desktop::shadow_of(Foreign& f, xcb_window_t w)
 std::optional<Rect> X11Desktop::toplevel_outer(Foreign& f, xcb_window_t w)
 {
     if (f.hidden || f.reshowing) return f.kept;
-    auto frame = frame_rect(f, w);
+    auto frame = frame_rect(f, w);  // kept current by events
     if (!frame) return std::nullopt;
     return outer_from_frame(*frame, shadow_of(f, w));
 }
 
-std::optional<Rect> X11Desktop::child_rect(xcb_window_t w)
+std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
 {
     auto geometry_cookie = xcb_get_geometry(m_c, w);
+    if (sequence) *sequence = geometry_cookie.sequence;
     auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
     xcb_generic_error_t* e = nullptr;
     auto g = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
     e = nullptr;
     auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
     if (!g || !origin) return std::nullopt;
-    const int left = origin->dst_x - g->border_width;
-    const int top = origin->dst_y - g->border_width;
-    return Rect{left, top, left + g->width + 2 * g->border_width,
-                top + g->height + 2 * g->border_width};
+    const int b = g->border_width;
+    return outer_of(origin->dst_x - b, origin->dst_y - b, g->width, g->height, b);
 }
 
 bool X11Desktop::exists(NativeId id)
 {
     if (ours(id)) return true;
-    pull_queued_events();
+    // What the server has sent so far is what we know without asking.
+    pull_events(true);
     Foreign* f = meet(static_cast<xcb_window_t>(id));
     return f && f->alive;
 }
@@ -200,21 +173,22 @@ std::optional<Rect> X11Desktop::outer_rect(NativeId id)
 {
     const auto w = static_cast<xcb_window_t>(id);
     if (Ours* o = ours(id)) return our_outer_rect(w, *o);
-    pull_queued_events();
+    pull_events(true);
     Foreign* f = meet(w);
     if (!f || !f->alive) return std::nullopt;
     if (!f->toplevel) {
-        auto r = child_rect(w);
+        auto r = screen_rect_of_child(*f, w);
         if (!r) f->alive = false;
         return r;
     }
-    watch(w);
+    // A top-level's outer rectangle is its frame's, kept current by events,
+    // less the shadow the client draws around itself.
     auto r = toplevel_outer(*f, w);
     // A frame can outlive its client for a moment (the window manager destroys
     // it when it hears of the client's end). The server sends a DestroyNotify
     // before any reply to a request it handled after the destruction, so it is
     // in XCB's queue by now if it matters.
-    pull_queued_events();
+    pull_events(false);
     if (!f->alive) return std::nullopt;
     return r;
 }
@@ -233,10 +207,11 @@ std::optional<Placement> X11Desktop::placement(NativeId id)
     if (Ours* o = ours(id)) {
         return o->shown == ShowState::minimized ? Placement::minimized : Placement::normal;
     }
+    pull_events(true);
     Foreign* f = meet(w);
     if (!f || !f->alive) return std::nullopt;
     if (!f->toplevel || f->hidden || f->reshowing) return Placement::normal;
-    auto s = read_states(w);
+    auto s = states(*f, w);
     if (!s) {
         f->alive = false;
         return std::nullopt;
@@ -361,20 +336,12 @@ bool X11Desktop::move(NativeId id, Rect outer)
         f->kept = outer;
         return true;
     }
-    forget_prefetch(w);
-    if (!f->frame) f->frame = frame_of(w);
-    if (!f->frame) {
-        f->alive = false;
-        return false;
-    }
+    if (!frame_for(*f, w)) return false;
     const Rect want = frame_from_outer(outer, shadow_of(*f, w));
     if (move_toplevel(w, f->frame, want)) return true;
     // The frame may have been replaced meanwhile; one more try with the new one.
-    f->frame = frame_of(w);
-    if (!f->frame) {
-        f->alive = false;
-        return false;
-    }
+    drop_frame(*f);
+    if (!frame_for(*f, w)) return false;
     return move_toplevel(w, f->frame, want);
 }
 
@@ -400,16 +367,15 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
     const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     if (f.toplevel) {
         auto rect = toplevel_outer(f, w);
-        auto states = read_states(w);
-        if (!rect || !states) {
+        auto now = states(f, w);
+        if (!rect || !now) {
             f.alive = false;
             return false;
         }
         f.kept = *rect;
-        f.kept_above = f.above_wish.value_or(states->above);
+        f.kept_above = f.above_wish.value_or(now->above);
         f.above_retries = 0;
     }
-    forget_prefetch(w);
     // Hidden again before the window manager had taken it back from the last
     // show: that show is over, or it would take the window out of our
     // save-set while it is hidden.
@@ -429,7 +395,7 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
         f.hidden = false;
         return false;
     }
-    f.frame = 0;
+    drop_frame(f);
     return true;
 }
 
@@ -462,11 +428,10 @@ void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
 {
     f.reshowing = false;
     f.reshow_ready = false;
-    f.frame = 0;
+    drop_frame(f);
     if (!f.alive) return;
     if (f.toplevel) {
-        f.frame = frame_of(w);
-        if (f.frame) move_toplevel(w, f.frame, frame_from_outer(f.kept, shadow_of(f, w)));
+        if (frame_for(f, w)) move_toplevel(w, f.frame, frame_from_outer(f.kept, shadow_of(f, w)));
         if (f.kept_above) {
             if (m_wm.ewmh && m_wm.wm_state) {
                 request_above(w, true);
@@ -513,7 +478,7 @@ void X11Desktop::settle_reshows()
             m_backlog.pop_front();
             process(ev.get());
         }
-        while (EventPtr ev{xcb_poll_for_event(m_c)}) process(ev.get());
+        while (EventPtr ev{take_event(true)}) process(ev.get());
         if (xcb_connection_has_error(m_c)) return;
         finish_reshows();
         // Always-on-top asked for again: done once the window manager shows it.
@@ -551,17 +516,14 @@ bool X11Desktop::set_visible(NativeId id, bool visible)
 
 // --- Structure events --------------------------------------------------------------------------
 
+// Our own windows; what these say of foreign windows the cache has taken in
+// as they were read (cache.cpp).
 void X11Desktop::on_reparent(const xcb_reparent_notify_event_t* ev)
 {
     if (Ours* o = ours(ev->window)) {
         o->parent = ev->parent;
         o->frame = 0;
         o->origin_valid = false;
-        return;
-    }
-    if (Foreign* f = known(ev->window)) {
-        f->parent = ev->parent;
-        f->frame = 0;
     }
 }
 
@@ -571,10 +533,10 @@ void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
         o->origin_valid = false;
         return;
     }
-    // A window manager gives a window that is mapped again a new frame.
+    // (A window manager gives a window that is mapped again a new frame: the
+    // cache has dropped it already.)
     Foreign* f = known(ev->window);
     if (!f) return;
-    f->frame = 0;
     // Mapped after we hid it, by its own program: hidden again at the next
     // tick, not at once, so that a program that maps itself whenever it is
     // unmapped costs one request a tick and no more.
@@ -592,18 +554,17 @@ void X11Desktop::rehide_remapped()
         Foreign* f = known(w);
         if (!f || !f->alive || !f->hidden || !f->rehide) continue;
         f->rehide = false;
-        f->frame = 0;
+        drop_frame(*f);
         f->unmap_sequence = xcb_unmap_window(m_c, w).sequence;
     }
     m_rehide.clear();
 }
 
+// The window manager's check window has gone: it has ended, and whether
+// another runs is looked at afresh.
 void X11Desktop::on_destroy(const xcb_destroy_notify_event_t* ev)
 {
-    if (Foreign* f = known(ev->window)) {
-        f->alive = false;
-        f->frame = 0;
-    }
+    if (m_wm.check && ev->window == m_wm.check) detect_wm();
 }
 
 void X11Desktop::on_configure(const xcb_configure_notify_event_t* ev)

@@ -1,6 +1,5 @@
-// The pointer and the keyboard: the tick's pipelined requests (pointer, keymap,
-// the watched frames), keys from the global keymap, and the mouse, key and
-// focus input of our own windows.
+// The keyboard and our own windows' input: the keys the core asks about, from
+// the global keymap, and the mouse, key and focus input of our own windows.
 #include <cstdlib>
 
 #include "winsys/x11/x11_impl.h"
@@ -50,69 +49,38 @@ void X11Desktop::on_mapping(xcb_mapping_notify_event_t* ev)
     if (ev->request != XCB_MAPPING_KEYBOARD && ev->request != XCB_MAPPING_MODIFIER) return;
     xcb_refresh_keyboard_mapping(m_keysyms, ev);
     load_keycodes();
+    m_input.keys_stale = true;
 }
 
-// --- The tick ----------------------------------------------------------------------------------
+// --- The keymap ----------------------------------------------------------------------------
 
-// The first question of a tick sends everything the tick will ask: the pointer,
-// the keymap, and the frame geometry of each window whose outer rectangle the
-// previous tick read. Only the pointer's reply is awaited here.
-void X11Desktop::start_tick()
+bool X11Desktop::watched_keycode(xcb_keycode_t code) const
 {
-    m_tick_started = true;
-    ++m_tick_count;
-    if (!m_rehide.empty()) rehide_remapped();
-    auto pointer_cookie = xcb_query_pointer(m_c, m_root);
-    m_tick.keymap_cookie = xcb_query_keymap(m_c);
-    m_tick.keymap_pending = true;
-    for (size_t i = 0; i < m_watched.size(); ++i) {
-        const Watched& watched = m_watched[i];
-        if (!watched.window || watched.tick + 1 != m_tick_count) continue;
-        const Foreign* f = known(watched.window);
-        if (!f || !f->alive || !f->toplevel || f->hidden || f->reshowing || !f->frame) continue;
-        m_tick.geometry[i] = {watched.window, f->frame, xcb_get_geometry(m_c, f->frame)};
-    }
-    xcb_generic_error_t* e = nullptr;
-    auto pointer = checked(xcb_query_pointer_reply(m_c, pointer_cookie, &e), &e);
-    if (pointer) {
-        m_tick.pointer = Point{pointer->root_x, pointer->root_y};
-        m_tick.pointer_valid = true;
-    }
+    for (const auto& codes : m_keycodes)
+        for (xcb_keycode_t c : codes)
+            if (c && c == code) return true;
+    return false;
 }
 
-// Replies nobody read are dropped; the next tick asks afresh.
-void X11Desktop::end_tick()
-{
-    if (!m_tick_started && !m_tick.keymap_pending && !m_tick.keymap_valid) return;
-    if (m_tick.keymap_pending) xcb_discard_reply(m_c, m_tick.keymap_cookie.sequence);
-    for (auto& g : m_tick.geometry) {
-        if (g.client) xcb_discard_reply(m_c, g.cookie.sequence);
-        g = {};
-    }
-    m_tick.keymap_pending = false;
-    m_tick.keymap_valid = false;
-    m_tick.pointer_valid = false;
-    m_tick_started = false;
-}
-
-Point X11Desktop::cursor_pos()
-{
-    if (!m_tick_started) start_tick();
-    return m_tick.pointer;
-}
-
+// The global keymap, asked for once after a watched key went down or up (or
+// every tick without raw key events); a QueryKeymap sent with the pointer is
+// read here.
 const std::array<uint8_t, 32>* X11Desktop::keymap()
 {
-    if (!m_tick.keymap_valid) {
-        if (!m_tick.keymap_pending) m_tick.keymap_cookie = xcb_query_keymap(m_c);
-        m_tick.keymap_pending = false;
+    if (!m_input.opened) open_input_watch();
+    if (m_input.keys_stale || m_input.keymap_pending) {
+        if (!m_input.keymap_pending) m_input.keymap_cookie = xcb_query_keymap(m_c);
+        m_input.keymap_pending = false;
+        m_input.keys_stale = false;
         xcb_generic_error_t* e = nullptr;
-        auto r = checked(xcb_query_keymap_reply(m_c, m_tick.keymap_cookie, &e), &e);
-        if (!r) return nullptr;
-        std::copy(std::begin(r->keys), std::end(r->keys), m_tick.keys.begin());
-        m_tick.keymap_valid = true;
+        auto r = checked(xcb_query_keymap_reply(m_c, m_input.keymap_cookie, &e), &e);
+        if (!r) {
+            m_input.keys_stale = true;
+            return nullptr;
+        }
+        std::copy(std::begin(r->keys), std::end(r->keys), m_input.keys.begin());
     }
-    return &m_tick.keys;
+    return &m_input.keys;
 }
 
 bool X11Desktop::key_down(Key key)
@@ -124,49 +92,6 @@ bool X11Desktop::key_down(Key key)
         if ((*keys)[code / 8] & (1u << (code % 8))) return true;
     }
     return false;
-}
-
-std::optional<Rect> X11Desktop::prefetched_frame_rect(xcb_window_t client, xcb_window_t frame)
-{
-    for (auto& g : m_tick.geometry) {
-        if (g.client != client) continue;
-        const bool same_frame = g.frame == frame;
-        const auto cookie = g.cookie;
-        g = {};
-        if (!same_frame) {
-            xcb_discard_reply(m_c, cookie.sequence);
-            return std::nullopt;
-        }
-        xcb_generic_error_t* e = nullptr;
-        auto r = checked(xcb_get_geometry_reply(m_c, cookie, &e), &e);
-        if (!r) return std::nullopt;
-        return Rect{r->x, r->y, r->x + r->width + 2 * r->border_width,
-                    r->y + r->height + 2 * r->border_width};
-    }
-    return std::nullopt;
-}
-
-void X11Desktop::watch(xcb_window_t client)
-{
-    Watched* slot = &m_watched[0];
-    for (Watched& w : m_watched) {
-        if (w.window == client) {
-            slot = &w;
-            break;
-        }
-        if (w.tick < slot->tick) slot = &w;
-    }
-    slot->window = client;
-    slot->tick = m_tick_count;
-}
-
-void X11Desktop::forget_prefetch(xcb_window_t client)
-{
-    for (auto& g : m_tick.geometry) {
-        if (g.client != client) continue;
-        xcb_discard_reply(m_c, g.cookie.sequence);
-        g = {};
-    }
 }
 
 // --- Our windows' input ---------------------------------------------------------------------

@@ -21,7 +21,8 @@ xcb_window_t window_value(const xcb_get_property_reply_t* r)
 
 // A window manager is there when the root's _NET_SUPPORTING_WM_CHECK names a
 // window that names itself the same way (a stale property outlives its window
-// manager). Without one, every step below has a path of its own.
+// manager). Without one, every step below has a path of its own. Looked at
+// again when the property changes and when the check window is destroyed.
 void X11Desktop::detect_wm()
 {
     m_wm = WmSupport{};
@@ -43,6 +44,10 @@ void X11Desktop::detect_wm()
             &e),
         &e);
     if (window_value(self.get()) != wm) return;
+    // Its check window goes when it ends, even by SIGKILL; then we look again.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_c, wm, XCB_CW_EVENT_MASK, &mask);
+    m_wm.check = wm;
     m_wm.ewmh = true;
     for (uint32_t atom : values32(supported.get())) {
         if (atom == m_ewmh._NET_MOVERESIZE_WINDOW) m_wm.moveresize = true;
@@ -81,9 +86,10 @@ xcb_timestamp_t X11Desktop::server_time()
     return reinterpret_cast<xcb_property_notify_event_t*>(&ev)->time;
 }
 
-std::optional<WindowStates> X11Desktop::read_states(xcb_window_t w)
+std::optional<WindowStates> X11Desktop::read_states(xcb_window_t w, uint32_t* sequence)
 {
     auto wm_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
+    if (sequence) *sequence = wm_cookie.sequence;
     auto net_cookie = xcb_get_property(m_c, 0, w, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
     xcb_generic_error_t* e = nullptr;
     auto wm = checked(xcb_get_property_reply(m_c, wm_cookie, &e), &e);

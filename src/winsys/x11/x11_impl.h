@@ -1,6 +1,7 @@
 // The X11 desktop's private state and the helpers its files share: the
 // connection, the atoms, what the window manager offers, the records of
-// foreign windows and of our own top-levels, and the per-tick reply cache.
+// foreign windows and of our own top-levels, and what the tick reads of the
+// pointer and the keyboard.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -39,7 +40,7 @@ using EventPtr = Reply<xcb_generic_event_t>;
 
 // The events we select on the root, and on other programs' windows that we
 // watch (their structure and property changes).
-constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 constexpr uint32_t kForeignEventMask =
     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
@@ -68,6 +69,7 @@ struct WmSupport {
     bool active_window = false;
     bool client_list = false;
     bool client_list_stacking = false;
+    xcb_window_t check = 0;  // the window manager's _NET_SUPPORTING_WM_CHECK window
 };
 
 // How client pixels are laid out in a ZPixmap of the root depth.
@@ -81,6 +83,16 @@ struct PixelFormat {
 
 // --- Records ---------------------------------------------------------------------------
 
+// What the window manager has written about a window's state.
+struct WindowStates {
+    bool has_wm_state = false;
+    uint32_t wm_state = kWithdrawnState;
+    bool hidden = false;  // _NET_WM_STATE_HIDDEN
+    bool maximized_vert = false;
+    bool maximized_horz = false;
+    bool above = false;
+};
+
 // A window of another program that we have met. Top-levels are client windows
 // (the ones a window manager gave WM_STATE, or root children without one);
 // everything below a client is a child window.
@@ -88,7 +100,20 @@ struct Foreign {
     bool alive = true;
     bool toplevel = true;
     xcb_window_t parent = 0;  // the X parent as last seen
-    xcb_window_t frame = 0;   // top-levels: the root's child that holds it; 0: find again
+    // Top-levels: the root's child that holds it (the window itself without a
+    // window manager) and that frame's outer rectangle, kept current from its
+    // ConfigureNotify; frame 0: find it again. Owned by cache.cpp.
+    xcb_window_t frame = 0;
+    Rect frame_rect;
+    uint32_t frame_sequence = 0;  // the request whose reply gave frame_rect
+    // What the window manager wrote of its state, until a PropertyNotify says
+    // it changed; nullopt: read it again.
+    std::optional<WindowStates> states;
+    uint32_t states_sequence = 0;
+    // Child windows: the rectangle on the screen until it or a window above it
+    // changes; nullopt: read it again.
+    std::optional<Rect> child_rect;
+    uint32_t child_sequence = 0;
     // Top-levels: the invisible margins the client draws around itself
     // (_GTK_FRAME_EXTENTS), read when met and again after it changes.
     Extents shadow;
@@ -138,38 +163,41 @@ struct Ours {
     xcb_window_t icon_window = 0;  // without a window manager: the window that shows the icon
 };
 
-// Replies asked for at the start of a tick and kept until the next wait().
-struct TickCache {
-    bool pointer_valid = false;
+// What the tick reads of the pointer and the keyboard, and what keeps it
+// current without asking: XInput 2 raw events on the root (devices and XTest
+// move the pointer and press keys) and a RECORD context on a connection of its
+// own that sees other clients' pointer warps, which make no raw event. While
+// nothing has happened since they were last asked, the pointer and the keymap
+// are answered from here. Without the extensions both are asked every tick.
+struct InputWatch {
+    bool opened = false;                 // the watch has been set up (at the first question)
+    uint8_t xi_opcode = 0;               // XInput's major opcode; 0: no raw events (XI < 2.1)
+    bool xi_touch = false;               // XI 2.2: raw touch events too
+    bool raw_motion = false;             // raw motion is selected now
+    xcb_connection_t* record = nullptr;  // RECORD's data connection
+    uint32_t record_sequence = 0;        // its EnableContext request
+    bool record_started = false;         // StartOfData has come: warps are seen
+    bool pointer_stale = true;
     Point pointer;
-    bool keymap_pending = false;
-    bool keymap_valid = false;
+    bool keys_stale = true;
+    bool keymap_pending = false;  // a QueryKeymap sent with the pointer, not read yet
     xcb_query_keymap_cookie_t keymap_cookie{};
     std::array<uint8_t, 32> keys{};
-    struct Geometry {
-        xcb_window_t client = 0;  // 0: slot unused
-        xcb_window_t frame = 0;
-        xcb_get_geometry_cookie_t cookie{};
-    };
-    std::array<Geometry, 2> geometry{};
+    bool pointer_watched() const { return xi_opcode && record_started; }
+    bool keys_watched() const { return xi_opcode != 0; }
 };
 
-// A window whose outer rectangle the last ticks asked for; the next tick
-// fetches its frame's geometry together with the pointer.
-struct Watched {
-    xcb_window_t window = 0;
-    uint64_t tick = 0;
-};
-
-// What the window manager has written about a window's state.
-struct WindowStates {
-    bool has_wm_state = false;
-    uint32_t wm_state = kWithdrawnState;
-    bool hidden = false;  // _NET_WM_STATE_HIDDEN
-    bool maximized_vert = false;
-    bool maximized_horz = false;
-    bool above = false;
-};
+// The rectangle a window covers with its X border, from its corner outside the
+// border, its size inside it and the border's width: a frame's is the outer
+// rectangle of the client it holds. The one place that sum is made.
+inline Rect outer_of(int x, int y, int width, int height, int border)
+{
+    return Rect{x, y, x + width + 2 * border, y + height + 2 * border};
+}
+inline Rect outer_of(const xcb_get_geometry_reply_t& g)
+{
+    return outer_of(g.x, g.y, g.width, g.height, g.border_width);
+}
 
 // The monitors and their work areas as last read, kept until an event says
 // they may have changed (monitors.cpp).
@@ -219,11 +247,14 @@ struct EventMatch {
 
 class X11Desktop : public Desktop {
 public:
-    X11Desktop(xcb_connection_t* c, int screen_number);
+    X11Desktop(xcb_connection_t* c, int screen_number, std::string display);
     ~X11Desktop() override;
     X11Desktop(const X11Desktop&) = delete;
-    void set_signal_fd(int fd) { m_signal_fd = fd; }
     X11Desktop& operator=(const X11Desktop&) = delete;
+    void set_signal_fd(int fd) { m_signal_fd = fd; }
+    // The sequence number of a request that does nothing, sent now: the
+    // difference between two of them, less one, is what was sent in between.
+    uint32_t probe_sequence();
 
     // --- Desktop ------------------------------------------------------------------
     Rect screen_rect() override;
@@ -274,8 +305,13 @@ private:
     }
     bool request_failed(xcb_void_cookie_t cookie);  // a checked request's error, absorbed
     void flush();
-    // Moves the events XCB has already read into the backlog (no system call).
-    void pull_queued_events();
+    // The next event from XCB (read from the socket only with `read`), taken
+    // into the caches at once; nullptr when there is none.
+    xcb_generic_event_t* take_event(bool read);
+    // Moves the events XCB has already read into the backlog (no system call),
+    // and with `read_socket` those the server has sent since (no request).
+    void pull_events(bool read_socket);
+    bool quiet() const;  // a poll has just found nothing to read
     // Waits up to `timeout_ms` for an event that `match` accepts, passing over
     // the first `skip` of them, and keeping every event read meanwhile in the
     // backlog for wait(). The match is copied out.
@@ -312,7 +348,8 @@ private:
     // A client message to the window manager about `window`; returns its sequence number.
     uint32_t send_root_message(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data);
     xcb_timestamp_t server_time();
-    std::optional<WindowStates> read_states(xcb_window_t w);  // nullopt: the window is gone
+    // nullopt: the window is gone. `sequence`: the request whose reply it is.
+    std::optional<WindowStates> read_states(xcb_window_t w, uint32_t* sequence = nullptr);
     void request_above(xcb_window_t w, bool above);
     xcb_window_t focused_toplevel();
 
@@ -321,14 +358,13 @@ private:
     Foreign* meet(xcb_window_t w);
     Foreign* known(xcb_window_t w);
     xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
-    std::optional<Rect> frame_rect(Foreign& f, xcb_window_t w);
     // A top-level's outer rectangle: where it was kept while hidden, else its
     // frame less its shadow.
     std::optional<Rect> toplevel_outer(Foreign& f, xcb_window_t w);
     Extents shadow_of(Foreign& f, xcb_window_t w);
     int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
-    std::optional<Rect> child_rect(xcb_window_t w);
+    std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
     bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
@@ -339,6 +375,35 @@ private:
     // be managed, put back and made always on top again.
     void settle_reshows();
     xcb_window_t toplevel_of(xcb_window_t w);
+
+    // --- cache.cpp: what events keep current about foreign windows -----------------------
+    // Every event read from the server passes here once, first; what it says
+    // about a foreign window's frame, rectangle, state or existence, or about
+    // the pointer and the keys, is taken in at once. One handler per event type.
+    void observe(const xcb_generic_event_t* ev);
+    void saw_configure(const xcb_configure_notify_event_t* ev, uint32_t sequence);
+    void saw_reparent(const xcb_reparent_notify_event_t* ev, uint32_t sequence);
+    void saw_map(const xcb_map_notify_event_t* ev);
+    void saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequence);
+    void saw_property(const xcb_property_notify_event_t* ev, uint32_t sequence);
+    void saw_generic(const xcb_ge_generic_event_t* ev);  // raw input: input_watch.cpp
+    // The frame of a top-level (found and its events selected when unknown)
+    // and its outer rectangle; nullopt once the window has gone.
+    std::optional<Rect> frame_rect(Foreign& f, xcb_window_t w);
+    xcb_window_t frame_for(Foreign& f, xcb_window_t w);  // 0 once the window has gone
+    // The one place that forgets a frame: re-parented, re-mapped, gone.
+    void drop_frame(Foreign& f);
+    std::optional<WindowStates> states(Foreign& f, xcb_window_t w);  // nullopt: gone
+    // A child window's rectangle on the screen; nullopt once it has gone.
+    std::optional<Rect> screen_rect_of_child(Foreign& f, xcb_window_t w);
+    // What we want to hear of a window we watch for the cache: its structure,
+    // and for a window we have met its properties too.
+    void select_structure(xcb_window_t w);
+    // The window, or a window above it, has moved, changed or gone: the
+    // rectangles of the child windows below it are read again.
+    void moved_above(xcb_window_t w, uint32_t sequence);
+    // The client whose frame `frame` is; 0 for none we follow.
+    xcb_window_t client_of_frame(xcb_window_t frame) const;
 
     // --- homes.cpp: putting windows back after Zandrel has died -----------------------
     bool put_back(xcb_window_t w, Rect outer);
@@ -352,15 +417,20 @@ private:
     NameCookies name_requests(xcb_window_t w);
     std::optional<std::string> name_replies(const NameCookies& cookies);  // nullopt: gone
 
-    // --- input.cpp: the pointer, the keyboard, our windows' input -----------------------
+    // --- input.cpp: the keyboard, our windows' input -------------------------------------
     void load_keycodes();
-    void start_tick();
-    void end_tick();
+    bool watched_keycode(xcb_keycode_t code) const;  // F7, a CTRL or a Shift key
     const std::array<uint8_t, 32>* keymap();
-    std::optional<Rect> prefetched_frame_rect(xcb_window_t client, xcb_window_t frame);
-    void watch(xcb_window_t client);
-    void forget_prefetch(xcb_window_t client);
     VKey vkey_of(xcb_keycode_t code, uint16_t state);
+
+    // --- input_watch.cpp: the pointer and the keys kept current by events ---------------
+    void open_input_watch();
+    void select_raw_events(bool motion);
+    void open_record();
+    void close_record();
+    void drain_record();  // takes in what the record connection has read
+    void end_tick();      // at the wait: without the watch, the next tick asks again
+    void query_pointer();
     bool is_double_click(xcb_window_t w, int button, xcb_timestamp_t time, Point pos);
 
     // --- toplevels.cpp: our own windows -------------------------------------------------
@@ -411,12 +481,13 @@ private:
 
     std::deque<EventPtr> m_backlog;  // read from the server, not yet processed
     std::deque<Event> m_events;      // ready for wait()
+    int64_t m_quiet_until = -1;      // until when (us) the last poll's "nothing" holds
     bool m_in_wait_actions = false;
 
-    TickCache m_tick;
-    bool m_tick_started = false;
-    uint64_t m_tick_count = 0;
-    std::array<Watched, 2> m_watched{};
+    InputWatch m_input;
+    std::string m_display;  // the display name, for the record connection
+    std::unordered_map<xcb_window_t, xcb_window_t> m_frames;      // frame -> client (cache.cpp)
+    std::unordered_multimap<xcb_window_t, xcb_window_t> m_above;  // window -> child below it
 
     // The last button press on one of our windows, for double clicks.
     xcb_window_t m_press_window = 0;
