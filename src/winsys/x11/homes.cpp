@@ -79,7 +79,7 @@ void X11Desktop::forget_home(NativeId id)
 // that connects, which may be any program).
 std::vector<Desktop::Homecoming> X11Desktop::restore_orphans()
 {
-    pull_queued_events();
+    pull_events(false);
     auto tree_cookie = xcb_query_tree(m_c, m_root);
     const bool listed = m_wm.ewmh && m_wm.client_list;
     xcb_get_property_cookie_t list_cookie{};
