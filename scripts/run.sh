@@ -138,6 +138,41 @@ corner_of() {
 }
 
 note() { echo "$*" | tee -a "$out/account.txt"; }
+
+# fail MESSAGE: ends the demonstration with MESSAGE and what is known of the
+# display at that moment: which of the processes started here still run, the
+# top-level windows with their names and WM_STATE, and what each program logged.
+fail() {
+    local name pid w
+    {
+        echo "$1"
+        for name in xvfb openbox xclock zandrel; do
+            pid=${name}_pid
+            pid=${!pid}
+            [ -n "$pid" ] || continue
+            if alive "$pid"; then
+                echo "  $name (pid $pid) runs"
+            else
+                local status=0
+                wait "$pid" 2>/dev/null || status=$?
+                echo "  $name (pid $pid) has ended, exit status $status"
+            fi
+        done
+        if [ -n "$xvfb_pid" ] && alive "$xvfb_pid"; then
+            echo "  windows on $DISPLAY with a name:"
+            for w in $(xdotool search --name . 2>/dev/null); do
+                echo "    $w \"$(xdotool getwindowname "$w" 2>/dev/null)\"" \
+                    "$(xprop -id "$w" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: /WM_STATE /p')"
+            done
+        fi
+        for name in xvfb openbox xclock zandrel; do
+            [ -s "$out/$name.log" ] || continue
+            echo "  $name.log:"
+            tail -n 20 "$out/$name.log" | sed 's/^/    /'
+        done
+    } >&2
+    exit 1
+}
 shot() { import -window root "$out/$1.png"; }
 
 # Conditions waited on.
@@ -145,14 +180,16 @@ shot() { import -window root "$out/$1.png"; }
 display_up() { alive "$xvfb_pid" && [ "$(tr -d ' ' <"/tmp/.X${DISPLAY#:}-lock" 2>/dev/null)" = "$xvfb_pid" ] &&
     xdpyinfo >/dev/null 2>&1; }
 display_settled() { gone "$xvfb_pid" || display_up; }
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# (xprop's output is read whole before it is matched: with pipefail, a grep -q
+# that ends before xprop has written all would fail the pipeline.)
+wm_up() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
 # window_in_state PATTERN STATE: prints the first window whose name matches
 # PATTERN and whose WM_STATE is STATE (Normal, Iconic): a client window that the
 # window manager has taken, not its frame.
 window_in_state() {
     local w
     for w in $(xdotool search --name "$1" 2>/dev/null); do
-        if xprop -id "$w" WM_STATE 2>/dev/null | grep -q "window state: $2"; then
+        if [[ $(xprop -id "$w" WM_STATE 2>/dev/null) == *"window state: $2"* ]]; then
             echo "$w"
             return 0
         fi
@@ -162,7 +199,7 @@ window_in_state() {
 # The xclock client window, in $clock.
 find_clock() { clock=$(window_in_state '^xclock$' Normal); }
 clock_framed() { measure "$clock" && [ "$map_state" = IsViewable ] &&
-    xprop -id "$clock" _NET_FRAME_EXTENTS | grep -q '='; }
+    [[ $(xprop -id "$clock" _NET_FRAME_EXTENTS 2>/dev/null) == *=* ]]; }
 # Zandrel attached to the clock, its dialog folded into the window manager's
 # icon, which is then in $icon.
 folded() { icon=$(window_in_state '^Zandrel -> xclock$' Iconic); }
@@ -191,7 +228,7 @@ for n in $(seq 42 199); do
     tries=$((tries + 1))
     [ $tries -lt 5 ] || break
 done
-[ -n "$xvfb_pid" ] || { echo "Could not start Xvfb (see $out/xvfb.log)." >&2; exit 1; }
+[ -n "$xvfb_pid" ] || fail "Could not start Xvfb."
 root=$(xwininfo -root)
 [[ $root =~ Width:\ +([0-9]+) ]] && screen_w=${BASH_REMATCH[1]}
 [[ $root =~ Height:\ +([0-9]+) ]] && screen_h=${BASH_REMATCH[1]}
@@ -201,26 +238,31 @@ mkdir -p "$tmp/home" "$tmp/config" "$tmp/cache"
 HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
     openbox --sm-disable >"$out/openbox.log" 2>&1 &
 openbox_pid=$!
-within 10 wm_up || { echo "openbox did not start (see $out/openbox.log)." >&2; exit 1; }
+within 10 wm_up || fail "openbox did not start."
 # The pointer starts at the middle of the screen, where the clock will be, so
 # it is moved aside first (now that openbox holds the server: the server
 # resets, pointer included, each time its last client leaves).
 neutral_x=300 neutral_y=600
 xdotool mousemove $neutral_x $neutral_y
 
-xclock -geometry 160x160+430+300 >"$out/xclock.log" 2>&1 &
-xclock_pid=$!
-within 10 find_clock || { echo "xclock did not appear (see $out/xclock.log)." >&2; exit 1; }
-within 5 clock_framed || { echo "openbox did not frame xclock." >&2; exit 1; }
+# openbox names itself on the root a moment before it manages windows, and a
+# window mapped in between is left unmapped for good. So a clock that openbox
+# has not taken within 2 s is ended and started again, for 20 s at most.
+clock_deadline=$(($(now_ms) + 20000))
+while :; do
+    xclock -geometry 160x160+430+300 >>"$out/xclock.log" 2>&1 &
+    xclock_pid=$!
+    within 2 find_clock && break
+    [ "$(now_ms)" -lt "$clock_deadline" ] || fail "xclock did not appear."
+    stop "$xclock_pid"
+done
+within 5 clock_framed || fail "openbox did not frame xclock."
 measure "$clock"
 start_rect=$rect start_pos=$pos start_size=$size
 
 "$zandrel" xclock "${switches[@]}" >"$out/zandrel.log" 2>&1 &
 zandrel_pid=$!
-if ! within 10 folded; then
-    echo "zandrel did not attach to xclock and fold its dialog (see $out/zandrel.log)." >&2
-    exit 1
-fi
+within 10 folded || fail "zandrel did not attach to xclock and fold its dialog."
 mode="move mode"
 [ $hide -eq 0 ] || mode="hide mode"
 note "zandrel xclock${switches[*]:+ ${switches[*]}} ($mode) on a ${screen_w}x${screen_h} screen with openbox;" \
