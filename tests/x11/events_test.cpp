@@ -117,7 +117,8 @@ TEST(EventsOfADevice, ADeviceMoveIsSeenAtTheNextTick)
     ASSERT_FALSE(nested.empty()) << "Xephyr did not start";
     std::string error;
     auto desk = winsys::x11::open_desktop(nested.c_str(), &error);
-    ASSERT_TRUE(desk) << error;
+    ASSERT_TRUE(desk) << error << " on " << nested << "; Xephyr's log:\n"
+                      << xt::read_file(host.home() + "/xephyr.log");
     auto seen_at = [&](Point want) {
         return eventually([&] {
             winsys::Event e;
