@@ -6,6 +6,8 @@
 #   bench/odd.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/x11.sh
+. bench/x11.sh
 build=${1:-build-release}
 zandrel=$build/zandrel
 odd=${ODD_CLIENT:-$build/odd_client}
@@ -19,8 +21,7 @@ export DISPLAY=$display
 for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 openbox --sm-disable >/dev/null 2>&1 &
 for _ in $(seq 200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
-"$odd" homebody Homebody 500 300 120 90 >"$out/homebody.out" &
-for _ in $(seq 200); do xdotool search --name '^Homebody$' >/dev/null 2>&1 && break; sleep 0.05; done
+start_managed '^Homebody$' sh -c 'exec "$1" homebody Homebody 500 300 120 90 >"$2"' sh "$odd" "$out/homebody.out"
 xdotool mousemove 900 20
 "$zandrel" Homebody >"$out/zandrel.log" 2>&1 &
 z=$!

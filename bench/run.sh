@@ -19,6 +19,8 @@
 # in the same rounds for comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/x11.sh
+. bench/x11.sh
 build=${1:-build-release}
 zandrel=$build/zandrel
 bench=$build/bench_tick
@@ -90,9 +92,8 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 if [ -n "${XFT_DPI:-}" ]; then
     xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$XFT_DPI")"
 fi
-xclock -geometry 120x120+600+300 >/dev/null 2>&1 &
-for _ in $(seq 100); do xdotool search --name '^xclock$' >/dev/null 2>&1 && break; sleep 0.05; done
-id=$(xdotool search --name '^xclock$' | head -1)
+start_managed '^xclock$' xclock -geometry 120x120+600+300
+id=$managed_window
 xdotool mousemove 450 600
 
 ticks=$((seconds * 10))
