@@ -188,6 +188,13 @@ public:
     {
         call("Restore", g_variant_new("(s)", title.c_str()), "()");
     }
+    bool minimized(const std::string& title) const
+    {
+        Variant r = call("Minimized", g_variant_new("(s)", title.c_str()), "(b)");
+        gboolean yes = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &yes);
+        return yes;
+    }
     Rect panel() const
     {
         Variant r = call("Panel", nullptr, "((iiii))");

@@ -77,6 +77,33 @@ TEST_F(Gnome, CommandLineAttachAndTheFourCornersExactToTheFrame)
     EXPECT_EQ(log(), "");
 }
 
+// After a command-line attach the dialog folds into a minimised window of
+// ours, which the dash and the window switcher show, and stays folded through
+// the dodges; activating that window, as a click on it there does, brings the
+// dialog back, attached.
+TEST_F(Gnome, TheFoldedDialogComesBackFromTheShell)
+{
+    const std::string name = title("Gtk fold");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    start_zandrel({name});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    const std::string caption = "Zandrel -> " + name;
+    auto folded = [&] { return !shell().dialog() && shell().minimized(caption); };
+    EXPECT_TRUE(eventually(folded));
+    EXPECT_TRUE(holds_for(folded, 300));
+    enter(start.rect);
+    EXPECT_TRUE(eventually([&] { return shell().frame(name).rect == at({0, 0}, start.rect); }));
+    park();
+    EXPECT_TRUE(holds_for(folded, 300));
+    shell().restore(caption);
+    EXPECT_TRUE(eventually([&] {
+        const auto d = shell().dialog();
+        return d && d->first == caption;
+    }));
+    EXPECT_EQ(log(), "");
+}
+
 // In hide mode the target is minimised while the pointer is over where it
 // was, and comes back, unmoved, once the pointer has left.
 TEST_F(Gnome, HideModeMinimisesTheTargetUntilThePointerLeaves)

@@ -252,12 +252,22 @@ public:
         if (!foreign(w)) return m_own->set_visible(w, visible);
         if (!visible) guard(w);
         const bool ok = call_bool("SetMinimized", g_variant_new("(tb)", id_of(w), !visible));
-        if (visible) unguard_if_back(w);
+        if (visible) {
+            m_hidden.erase(w);
+            unguard_if_back(w);
+        } else if (ok) {
+            m_hidden.insert(w);
+        }
         return ok;
     }
 
+    // As on X11, a window that does not show is not activated: a foreign one
+    // hidden here, or one of ours shown minimised, which activation would
+    // bring back onto the screen.
     NativeId activate(NativeId w) override
     {
+        if (foreign(w) ? m_hidden.count(w) != 0 : m_own->placement(w) == Placement::minimized)
+            return active_window();
         uint64_t id = foreign(w) ? id_of(w) : meta_id_of_ours(w);
         if (!id) return m_own->activate(w);
         forget();
@@ -522,6 +532,7 @@ private:
     std::unordered_map<NativeId, std::optional<Info>> m_info;
     std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
     std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
+    std::unordered_set<NativeId> m_hidden;        // foreign windows minimised to hide them
     std::optional<Input> m_input;
     int m_scale = 1;
     bool m_f7_asked = false;

@@ -245,14 +245,18 @@ void X11Desktop::show(NativeId id, ShowState state)
     }
     o->shown = state;
     o->seen_iconic = false;
+    o->iconify_asked = false;
     flush();
 }
 
 // What the window manager did to one of ours. A window shown minimised that
 // goes from Iconic to Normal was restored (or maximised) by the user; the
 // first MapNotify proves nothing, as some window managers map, unmap and map
-// while they start a window iconic. A window shown normally that turns
-// Iconic was minimised.
+// while they start a window iconic. A window manager may also ignore the
+// iconic start (mutter shows every window it is asked to map): a window shown
+// minimised that is Normal before it was ever Iconic is asked once more, with
+// WM_CHANGE_STATE, as a window that shows already is. A window shown normally
+// that turns Iconic was minimised.
 void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
 {
     auto s = read_states(w);
@@ -268,6 +272,11 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
             o.seen_iconic = false;
             e.type = maximized ? Event::Type::maximize_request : Event::Type::restore_request;
             queue_event(e);
+        } else if (!o.iconify_asked && o.mapped && m_wm.ewmh && s->has_wm_state &&
+                   s->wm_state == kNormalState) {
+            o.iconify_asked = true;
+            send_root_message(w, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
+            flush();
         }
     } else if (o.shown == ShowState::normal) {
         if (iconic && !o.seen_iconic) {

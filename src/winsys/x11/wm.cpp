@@ -151,7 +151,8 @@ NativeId X11Desktop::activate(NativeId id)
     const NativeId previous = active_window();
     xcb_window_t target = static_cast<xcb_window_t>(id);
     if (Ours* o = ours(id)) {
-        if (!o->mapped) return previous;
+        // Activating a window shown minimised would restore it.
+        if (!o->mapped || o->shown != ShowState::normal) return previous;
     } else {
         Foreign* f = meet(target);
         if (!f || !f->alive || f->hidden) return previous;

@@ -154,6 +154,7 @@ struct Ours {
     bool focused = false;
     // What the window manager last said about it.
     bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
+    bool iconify_asked = false;  // mapped to start iconic, and asked again with WM_CHANGE_STATE
     bool maximized = false;
     // The icon: pictures for the window manager, pixels for our own icon window.
     xcb_pixmap_t icon_pixmap = 0;

@@ -42,6 +42,7 @@ const IFACE = `<node>
     <arg type="s" direction="in" name="uuid"/><arg type="b" direction="in" name="enabled"/>
   </method>
   <method name="Restore"><arg type="s" direction="in" name="title"/></method>
+  <method name="Minimized"><arg type="s" direction="in" name="title"/><arg type="b" direction="out"/></method>
   <method name="Panel"><arg type="(iiii)" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in" name="path"/><arg type="b" direction="out"/></method>
 </interface>
@@ -142,6 +143,12 @@ class Harness {
         for (const w of global.display.list_all_windows()) {
             if (w.get_title() === title && w.minimized) w.activate(global.get_current_time());
         }
+    }
+
+    // Whether a window with this title is minimised (our icon window shares
+    // its caption with the dialog).
+    Minimized(title) {
+        return global.display.list_all_windows().some(w => w.get_title() === title && w.minimized);
     }
 
     // Turns an extension on or off for this run only, as the lock screen
