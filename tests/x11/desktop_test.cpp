@@ -295,6 +295,17 @@ TEST_P(DesktopTest, OurDialogIsPlacedNamedAndPresented)
     if (x().has_wm()) {
         x().to_root(w, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});  // IconicState
         EXPECT_TRUE(pumped_until([&] { return got(Event::Type::minimize_request, id); }));
+
+        // Shown minimised, it is never activated, since that would restore it.
+        desk().show(id, winsys::ShowState::minimized);
+        ASSERT_TRUE(pumped_until([&] { return !x().seen(w).viewable; }));
+        desk().activate(id);
+        EXPECT_FALSE(eventually(
+            [&] {
+                pump();
+                return x().seen(w).viewable;
+            },
+            300));
     }
 }
 
