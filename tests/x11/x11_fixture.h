@@ -289,6 +289,9 @@ public:
     // An Xephyr on this display with its window at the top left of the screen:
     // its pointer is a device of its own, moved by this server's pointer over
     // that window. Its display name once it answers; empty when it does not.
+    // It never resets: a server resets when its last client leaves, and drops
+    // every client that connected meanwhile, so the test's own connection,
+    // made just as the probe below leaves, could be cut at once.
     std::string start_nested(int width, int height)
     {
         const int base = 540 + static_cast<int>(getpid() % 400);
@@ -297,7 +300,7 @@ public:
             const std::string display = ":" + std::to_string(n);
             Process& p = spawn(
                 {"Xephyr", display, "-screen", std::to_string(width) + "x" + std::to_string(height),
-                 "-nolisten", "tcp", "-no-host-grab"},
+                 "-nolisten", "tcp", "-no-host-grab", "-noreset"},
                 m_home + "/xephyr.log");
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             const bool up = eventually([&] {
