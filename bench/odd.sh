@@ -14,7 +14,7 @@ odd=${ODD_CLIENT:-$build/odd_client}
 [ -x "$zandrel" ] && [ -x "$odd" ] || { echo "build $build first (zandrel and odd_client)"; exit 1; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-odd.XXXXXX")
 display=:$((520 + $$ % 300))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 cleanup() { kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; }
 trap cleanup EXIT
 export DISPLAY=$display

@@ -20,7 +20,7 @@ RANDOM=$seed
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-soak.XXXXXX")
 display=:$((200 + $$ % 300))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
 cleanup() { kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; }
 trap cleanup EXIT
 export DISPLAY=$display

@@ -214,12 +214,14 @@ rm -f "$out/account.txt"
 t_start=$(now_ms)
 
 # Xvfb on a free display number; if another server takes the number first,
-# this Xvfb ends at once and the next free number is tried, five at most.
+# this Xvfb ends at once and the next free number is tried, five at most. It
+# never resets: a server resets when its last client leaves (as each probe
+# here does) and drops whoever connected meanwhile, openbox or the clock.
 tries=0
 for n in $(seq 42 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     export DISPLAY=:$n
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
     within 10 display_settled || true
     display_up && break
@@ -240,8 +242,7 @@ HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache \
 openbox_pid=$!
 within 10 wm_up || fail "openbox did not start."
 # The pointer starts at the middle of the screen, where the clock will be, so
-# it is moved aside first (now that openbox holds the server: the server
-# resets, pointer included, each time its last client leaves).
+# it is moved aside first.
 neutral_x=300 neutral_y=600
 xdotool mousemove $neutral_x $neutral_y
 
