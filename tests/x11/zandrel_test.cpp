@@ -180,9 +180,16 @@ TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
     const Rect big = x().seen(target).outer;
     pointer_to(center(big));
     EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == big; }, 400));
+    // Restored with CTRL held: the maximised window covers the whole screen,
+    // pointer included, and a window manager answers with the state first and
+    // the size after, so a tick in between would see the pointer in a window
+    // that is no longer maximised.
+    x().xdotool({"keydown", "Control_L"});
     x().pointer_to(600, 20);
     maximize(0);
     ASSERT_TRUE(eventually([&] { return x().seen(target).outer.width() == start.width(); }));
+    EXPECT_TRUE(step_off(target));
+    x().xdotool({"keyup", "Control_L"});
     pointer_to(center(x().seen(target).outer));
     EXPECT_TRUE(eventually([&] {
         return x().seen(target).outer == at(0, kScreenH - start.height(), start);
