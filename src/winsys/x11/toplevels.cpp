@@ -238,11 +238,13 @@ void X11Desktop::show(NativeId id, ShowState state)
             set_hints(w, *o, true);
             xcb_map_window(m_c, w);
             o->mapped = true;
+            o->starting_until = m_wm.shows_iconic_starts ? now_ms() + kIconicStartMs : 0;
         } else {
             send_root_message(w, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
         }
         break;
     }
+    if (state != ShowState::minimized) o->starting_until = 0;
     o->shown = state;
     o->seen_iconic = false;
     o->iconify_asked = false;
@@ -252,11 +254,14 @@ void X11Desktop::show(NativeId id, ShowState state)
 // What the window manager did to one of ours. A window shown minimised that
 // goes from Iconic to Normal was restored (or maximised) by the user; the
 // first MapNotify proves nothing, as some window managers map, unmap and map
-// while they start a window iconic. A window manager may also ignore the
-// iconic start (mutter shows every window it is asked to map): a window shown
-// minimised that is Normal before it was ever Iconic is asked once more, with
-// WM_CHANGE_STATE, as a window that shows already is. A window shown normally
-// that turns Iconic was minimised.
+// while they start a window iconic. mutter ignores the iconic start: it
+// takes the window in as Iconic and then shows it, since it was asked to map
+// it. So under mutter, while a window starts iconic (until mutter answers a
+// second request, or for kIconicStartMs), a Normal state is no restore: the
+// window is asked once more, with WM_CHANGE_STATE as a window that shows
+// already is. Under any window manager, so is one that turns Normal without
+// ever having been Iconic. A window shown normally that turns Iconic was
+// minimised.
 void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
 {
     auto s = read_states(w);
@@ -266,15 +271,20 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
     Event e;
     e.window = w;
     if (o.shown == ShowState::minimized) {
+        const bool normal = s->has_wm_state && s->wm_state == kNormalState;
+        const bool starting = o.starting_until != 0 && now_ms() < o.starting_until;
         if (iconic) {
             o.seen_iconic = true;
-        } else if (o.seen_iconic && s->has_wm_state && s->wm_state == kNormalState) {
+            // Iconic after we asked again: the window manager has answered, and
+            // from here on a Normal state is the user's restore.
+            if (o.iconify_asked) o.starting_until = 0;
+        } else if (normal && o.seen_iconic && !starting) {
             o.seen_iconic = false;
             e.type = maximized ? Event::Type::maximize_request : Event::Type::restore_request;
             queue_event(e);
-        } else if (!o.iconify_asked && o.mapped && m_wm.ewmh && s->has_wm_state &&
-                   s->wm_state == kNormalState) {
+        } else if (normal && !o.iconify_asked && o.mapped && m_wm.ewmh) {
             o.iconify_asked = true;
+            o.seen_iconic = false;
             send_root_message(w, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
             flush();
         }

@@ -44,6 +44,17 @@ void X11Desktop::detect_wm()
             &e),
         &e);
     if (window_value(self.get()) != wm) return;
+    e = nullptr;
+    auto name = checked(xcb_get_property_reply(m_c,
+                                               xcb_get_property(m_c, 0, wm, m_ewmh._NET_WM_NAME,
+                                                                m_ewmh.UTF8_STRING, 0, 64),
+                                               &e),
+                        &e);
+    if (name) {
+        const std::string_view n(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                 static_cast<size_t>(xcb_get_property_value_length(name.get())));
+        m_wm.shows_iconic_starts = n == "GNOME Shell" || n.starts_with("Mutter");
+    }
     // Its check window goes when it ends, even by SIGKILL; then we look again.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_c, wm, XCB_CW_EVENT_MASK, &mask);

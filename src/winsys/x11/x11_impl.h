@@ -48,6 +48,10 @@ constexpr uint32_t kForeignEventMask =
 constexpr uint32_t kWithdrawnState = 0;
 constexpr uint32_t kNormalState = 1;
 constexpr uint32_t kIconicState = 3;
+// How long, at most, a window mapped to start iconic is still starting under
+// a window manager that shows it first: what that does with it meanwhile is
+// its own doing, not the user's.
+constexpr int64_t kIconicStartMs = 1000;
 
 // The atoms that EWMH's set does not hold.
 struct Atoms {
@@ -69,6 +73,10 @@ struct WmSupport {
     bool active_window = false;
     bool client_list = false;
     bool client_list_stacking = false;
+    // mutter (GNOME Shell, and its forks) shows every window it is asked to
+    // map, one that asks to start iconic included, and only then takes a
+    // request to iconify it.
+    bool shows_iconic_starts = false;
     xcb_window_t check = 0;  // the window manager's _NET_SUPPORTING_WM_CHECK window
 };
 
@@ -154,7 +162,11 @@ struct Ours {
     bool focused = false;
     // What the window manager last said about it.
     bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
-    bool iconify_asked = false;  // mapped to start iconic, and asked again with WM_CHANGE_STATE
+    // Mapped to start iconic: until then what the window manager does with it
+    // is its start, not the user's doing; a Normal state meanwhile is asked
+    // once more to be Iconic (iconify_asked).
+    int64_t starting_until = 0;
+    bool iconify_asked = false;
     bool maximized = false;
     // The icon: pictures for the window manager, pixels for our own icon window.
     xcb_pixmap_t icon_pixmap = 0;
