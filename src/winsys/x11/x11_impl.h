@@ -162,11 +162,12 @@ struct Ours {
     bool focused = false;
     // What the window manager last said about it.
     bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
-    // Mapped to start iconic: until then what the window manager does with it
-    // is its start, not the user's doing; a Normal state meanwhile is asked
-    // once more to be Iconic (iconify_asked).
+    // A window mapped to start iconic under a window manager that shows it
+    // first is starting until this time, or until the window manager answers
+    // the second request to iconify it: a Normal state meanwhile is its start,
+    // not the user's restore. 0: not starting.
     int64_t starting_until = 0;
-    bool iconify_asked = false;
+    bool iconify_asked = false;  // that second request (WM_CHANGE_STATE) has been made
     bool maximized = false;
     // The icon: pictures for the window manager, pixels for our own icon window.
     xcb_pixmap_t icon_pixmap = 0;
