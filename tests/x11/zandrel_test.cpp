@@ -161,7 +161,7 @@ TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
     const xcb_window_t target = x().create_window("Changed Target", 400, 200, 120, 90);
     const Rect start = x().seen(target).outer;
     x().pointer_to(600, 20);
-    start_zandrel({"Changed Target"});
+    Process& zandrel = start_zandrel({"Changed Target"});
     ASSERT_TRUE(eventually([&] { return attached_to("Changed Target"); })) << log();
 
     ASSERT_TRUE(x().place(target, 300, 100));
@@ -170,26 +170,33 @@ TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
     if (!x().has_wm()) return;
 
     EXPECT_TRUE(step_off(target));
-    auto maximize = [&](uint32_t action) {
+    // A window manager writes a maximised window's new size and its new state
+    // one after the other, and the maximised window covers the pointer. A tick
+    // in between would find the pointer in a window that is not (or no longer)
+    // maximised, and rightly dodge. So zandrel is stopped while the window
+    // manager makes each change, and sees it whole when it goes on.
+    auto maximize = [&](bool on) {
+        zandrel.signal(SIGSTOP);
         x().to_root(target, "_NET_WM_STATE",
-                    {action, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                    {on ? 1u : 0u, x().atom("_NET_WM_STATE_MAXIMIZED_VERT"),
                      x().atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+        const bool done = eventually([&] {
+            const bool state =
+                x().tool({"xprop", "-id", xt::hex(target), "_NET_WM_STATE"}).find("MAXIMIZED_HORZ") !=
+                std::string::npos;
+            const int width = x().seen(target).outer.width();
+            return state == on && (on ? width > kScreenW / 2 : width == start.width());
+        });
+        zandrel.signal(SIGCONT);
+        return done;
     };
-    maximize(1);
-    ASSERT_TRUE(eventually([&] { return x().seen(target).outer.width() > kScreenW / 2; }));
+    ASSERT_TRUE(maximize(true));
     const Rect big = x().seen(target).outer;
     pointer_to(center(big));
     EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == big; }, 400));
-    // Restored with CTRL held: the maximised window covers the whole screen,
-    // pointer included, and a window manager answers with the state first and
-    // the size after, so a tick in between would see the pointer in a window
-    // that is no longer maximised.
-    x().xdotool({"keydown", "Control_L"});
     x().pointer_to(600, 20);
-    maximize(0);
-    ASSERT_TRUE(eventually([&] { return x().seen(target).outer.width() == start.width(); }));
+    ASSERT_TRUE(maximize(false));
     EXPECT_TRUE(step_off(target));
-    x().xdotool({"keyup", "Control_L"});
     pointer_to(center(x().seen(target).outer));
     EXPECT_TRUE(eventually([&] {
         return x().seen(target).outer == at(0, kScreenH - start.height(), start);
