@@ -36,20 +36,15 @@ void X11Desktop::detect_wm()
     auto supported = checked(xcb_get_property_reply(m_c, supported_cookie, &e), &e);
     const xcb_window_t wm = window_value(check.get());
     if (!wm) return;
+    // The check window's own check and its name, both asked before either reply.
+    auto self_cookie =
+        xcb_get_property(m_c, 0, wm, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+    auto name_cookie = xcb_get_property(m_c, 0, wm, m_ewmh._NET_WM_NAME, m_ewmh.UTF8_STRING, 0, 64);
     e = nullptr;
-    auto self = checked(
-        xcb_get_property_reply(
-            m_c,
-            xcb_get_property(m_c, 0, wm, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1),
-            &e),
-        &e);
+    auto self = checked(xcb_get_property_reply(m_c, self_cookie, &e), &e);
+    e = nullptr;
+    auto name = checked(xcb_get_property_reply(m_c, name_cookie, &e), &e);
     if (window_value(self.get()) != wm) return;
-    e = nullptr;
-    auto name = checked(xcb_get_property_reply(m_c,
-                                               xcb_get_property(m_c, 0, wm, m_ewmh._NET_WM_NAME,
-                                                                m_ewmh.UTF8_STRING, 0, 64),
-                                               &e),
-                        &e);
     if (name) {
         const std::string_view n(static_cast<const char*>(xcb_get_property_value(name.get())),
                                  static_cast<size_t>(xcb_get_property_value_length(name.get())));
