@@ -3,7 +3,10 @@
 // extension exports one D-Bus interface that offers just that to the zandrel
 // program, and puts back a window that the program left moved or minimised
 // when the program leaves the bus without doing so itself (a crash, kill -9).
-// The watching and dodging stay in the program.
+// The watching and dodging stay in the program; what its timer reads (the
+// pointer, the keys, the attached window's frame and state) the extension
+// keeps current for it and sends only when it changes, so that a watch where
+// nothing happens puts nothing on the bus.
 /* exported init */
 const { Gio, GLib, Meta, Shell } = imports.gi;
 const Main = imports.ui.main;
@@ -13,7 +16,11 @@ const BUS_NAME = 'org.zandrel.Desktop';
 const OBJECT_PATH = '/org/zandrel/Desktop';
 const ERROR_DENIED = 'org.zandrel.Desktop1.Error.Denied';
 const ERROR_FAILED = 'org.zandrel.Desktop1.Error.Failed';
-const VERSION = 1;
+const IFACE_NAME = 'org.zandrel.Desktop1';
+const VERSION = 2;
+// The pointer is sent at most once in this many ms (the program's tick),
+// except when it enters or leaves a watched window, which is sent at once.
+const INPUT_INTERVAL_MS = 100;
 
 // A window as the interface describes it: id (0: none), X11 window id (0 for
 // a Wayland client), process id, title, frame rectangle (x, y, width, height),
@@ -62,6 +69,17 @@ const IFACE = `<node>
     <arg type="b" direction="out"/>
   </method>
   <method name="Unguard"><arg type="t" direction="in" name="id"/><arg type="b" direction="out"/></method>
+  <method name="WatchInput">
+    <arg type="b" direction="in" name="watch"/><arg type="b" direction="out"/>
+  </method>
+  <method name="Watch">
+    <arg type="t" direction="in" name="id"/><arg type="b" direction="in" name="watch"/>
+    <arg type="b" direction="out"/>
+  </method>
+  <signal name="InputChanged">
+    <arg type="i" name="x"/><arg type="i" name="y"/><arg type="u" name="keys"/>
+  </signal>
+  <signal name="WindowChanged"><arg type="t" name="id"/><arg type="${WINDOW}" name="window"/></signal>
 </interface>
 </node>`;
 
@@ -76,10 +94,6 @@ function listed(w) {
     return w && !w.is_override_redirect() && w.get_window_type() !== Meta.WindowType.DESKTOP;
 }
 
-function findWindow(id) {
-    if (!id) return null;
-    return global.display.list_all_windows().find(w => w.get_id() === id && listed(w)) || null;
-}
 
 function xidOf(w) {
     if (w.get_client_type() !== Meta.WindowClientType.X11) return 0;
@@ -125,10 +139,54 @@ function executableOf(sender) {
     }
 }
 
+// Every window by its id, kept from mutter's own signals, so that finding one
+// never walks them all.
+class Windows {
+    constructor() {
+        this._byId = new Map();
+        for (const w of global.display.list_all_windows()) this._add(w);
+        this._createdId = global.display.connect('window-created', (display, w) => this._add(w));
+    }
+
+    destroy() {
+        global.display.disconnect(this._createdId);
+        for (const [w, unmanagedId] of this._byId.values()) w.disconnect(unmanagedId);
+        this._byId.clear();
+    }
+
+    find(id) {
+        const entry = id ? this._byId.get(id) : undefined;
+        return entry && listed(entry[0]) ? entry[0] : null;
+    }
+
+    _add(w) {
+        const id = w.get_id();
+        if (this._byId.has(id)) return;
+        this._byId.set(id, [w, w.connect('unmanaged', () => {
+            w.disconnect(this._byId.get(id)[1]);
+            this._byId.delete(id);
+        })]);
+    }
+}
+
+// What makes a watched window's description change.
+const WINDOW_SIGNALS = ['position-changed', 'size-changed', 'notify::minimized',
+    'notify::maximized-horizontally', 'notify::maximized-vertically'];
+
 class Service {
     constructor(allowed) {
         this._allowed = allowed;
-        this._clients = new Map();  // bus name -> {watch, guards: Map id -> [x, y, w, h], f7}
+        // bus name -> {watch, guards: Map id -> [x, y, w, h], f7, input,
+        // windows: Map id -> the description last sent}
+        this._clients = new Map();
+        this._windows = new Windows();
+        // id -> {window, handlers, inside}: the windows some client watches,
+        // and whether the pointer was inside the frame when last sent.
+        this._watched = new Map();
+        this._inputSent = null;  // [x, y, keys] as last sent
+        this._inputSentAt = 0;   // when, in us of the monotonic clock
+        this._inputTimeout = 0;
+        this._inputHandlers = null;
         this._f7Action = 0;
         this._f7Held = false;
         this._f7Timeout = 0;
@@ -148,6 +206,7 @@ class Service {
         for (const name of [...this._clients.keys()]) this._forget(name);
         global.display.disconnect(this._accelId);
         this._setGrab(false);
+        this._windows.destroy();
     }
 
     // --- Clients -----------------------------------------------------------------
@@ -162,7 +221,7 @@ class Service {
                 `only the zandrel program may use this interface, not ${exe || sender}`);
             return null;
         }
-        client = { guards: new Map(), f7: false };
+        client = { guards: new Map(), f7: false, input: false, windows: new Map() };
         client.watch = Gio.bus_watch_name_on_connection(Gio.DBus.session, sender,
             Gio.BusNameWatcherFlags.NONE, null, () => this._forget(sender));
         this._clients.set(sender, client);
@@ -176,11 +235,13 @@ class Service {
         this._clients.delete(sender);
         Gio.bus_unwatch_name(client.watch);
         for (const [id, [x, y, width, height]] of client.guards) {
-            const w = findWindow(id);
+            const w = this._windows.find(id);
             if (!w) continue;
             if (w.minimized) w.unminimize();
             place(w, x, y, width, height);
         }
+        for (const id of client.windows.keys()) this._unwatchIfUnwanted(id);
+        this._updateInputWatch();
         this._updateGrab();
     }
 
@@ -198,13 +259,153 @@ class Service {
         invocation.return_value(reply);
     }
 
+    // An action on a window; its watchers learn what it changed before the
+    // caller has the answer.
     _withWindow(invocation, id, action) {
         this._call(invocation, '(b)', client => {
-            const w = findWindow(id);
+            const w = this._windows.find(id);
             if (!w) return false;
             action(w, client);
+            this._windowChanged(id);
             return true;
         });
+    }
+
+    // --- What changes, sent to the clients that watch it ---------------------------
+    // Each signal goes to one client's bus name alone, never to the whole bus.
+
+    _emit(sender, name, type, values) {
+        Gio.DBus.session.emit_signal(sender, OBJECT_PATH, IFACE_NAME, name,
+            new GLib.Variant(type, values));
+    }
+
+    _watch(client, sender, id) {
+        const w = this._windows.find(id);
+        if (w && !this._watched.has(id)) {
+            const handlers = WINDOW_SIGNALS.map(signal =>
+                w.connect(signal, () => this._windowChanged(id)));
+            handlers.push(w.connect('unmanaged', () => this._windowChanged(id, true)));
+            this._watched.set(id, { window: w, handlers, inside: null });
+        }
+        client.windows.set(id, null);
+        this._sendWindow(client, sender, id, w);
+        if (!w) client.windows.delete(id);
+        return w !== null;
+    }
+
+    _unwatchIfUnwanted(id) {
+        const watched = this._watched.get(id);
+        if (!watched || [...this._clients.values()].some(c => c.windows.has(id))) return;
+        for (const handler of watched.handlers) watched.window.disconnect(handler);
+        this._watched.delete(id);
+    }
+
+    // Sends a window's description to a client unless it has it already; a
+    // window that has gone is sent as the description of none.
+    _sendWindow(client, sender, id, w) {
+        const description = describe(w);
+        const key = JSON.stringify(description);
+        if (client.windows.get(id) === key) return;
+        client.windows.set(id, key);
+        this._emit(sender, 'WindowChanged', `(t${WINDOW})`, [id, description]);
+    }
+
+    _windowChanged(id, gone = false) {
+        const watched = this._watched.get(id);
+        if (!watched) return;
+        const w = gone ? null : watched.window;
+        for (const [sender, client] of this._clients) {
+            if (client.windows.has(id)) this._sendWindow(client, sender, id, w);
+        }
+        if (w) return;
+        for (const client of this._clients.values()) client.windows.delete(id);
+        this._unwatchIfUnwanted(id);
+    }
+
+    // The pointer and the keys are followed while some client watches them:
+    // the cursor tracker tells of every move of the pointer, and the idle
+    // monitor's next-activity watch of every other input, the keys among them.
+    _updateInputWatch() {
+        const wanted = [...this._clients.values()].some(c => c.input);
+        if (wanted === (this._inputHandlers !== null)) return;
+        if (wanted) {
+            const tracker = Meta.CursorTracker.get_for_display(global.display);
+            const monitor = global.backend.get_core_idle_monitor();
+            const handlers = { tracker, monitor, moved: 0, active: 0 };
+            handlers.moved = tracker.connect('position-invalidated', () => this._inputChanged());
+            const activity = () => {
+                handlers.active = monitor.add_user_active_watch(() => {
+                    activity();
+                    this._inputChanged();
+                });
+            };
+            activity();
+            this._inputHandlers = handlers;
+        } else {
+            const { tracker, monitor, moved, active } = this._inputHandlers;
+            tracker.disconnect(moved);
+            monitor.remove_watch(active);
+            this._inputHandlers = null;
+            if (this._inputTimeout) GLib.source_remove(this._inputTimeout);
+            this._inputTimeout = 0;
+            this._inputSent = null;
+        }
+    }
+
+    _input() {
+        const [x, y, mods] = global.get_pointer();
+        let keys = 0;
+        if (mods & SHIFT_MASK) keys |= KEY_SHIFT;
+        if (mods & CONTROL_MASK) keys |= KEY_CONTROL;
+        if (this._f7Held) keys |= KEY_F7;
+        return [x, y, keys];
+    }
+
+    // Something may have changed the input: it is sent now if the pointer
+    // entered or left a watched window or the last sending is a tick ago,
+    // else once that tick is over.
+    _inputChanged() {
+        if (!this._inputHandlers) return;
+        const [x, y] = global.get_pointer();
+        const wait = this._inputSentAt + INPUT_INTERVAL_MS * 1000 - GLib.get_monotonic_time();
+        if (wait <= 0 || this._crossed(x, y)) {
+            if (this._inputTimeout) GLib.source_remove(this._inputTimeout);
+            this._inputTimeout = 0;
+            this._sendInput();
+            return;
+        }
+        if (this._inputTimeout) return;
+        this._inputTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(wait / 1000), () => {
+            this._inputTimeout = 0;
+            this._sendInput();
+            return GLib.SOURCE_REMOVE;
+        });
+    }
+
+    // Whether the pointer at x, y is inside a different set of the watched
+    // windows' frames than when the input was last sent.
+    _crossed(x, y) {
+        let crossed = false;
+        for (const watched of this._watched.values()) {
+            const inside = contains(watched.window.get_frame_rect(), x, y);
+            if (inside !== watched.inside) crossed = true;
+        }
+        return crossed;
+    }
+
+    _sendInput(only = null) {
+        const input = this._input();
+        if (!only) {
+            if (this._inputSent && input.every((v, i) => v === this._inputSent[i])) return;
+            this._inputSent = input;
+            this._inputSentAt = GLib.get_monotonic_time();
+            for (const watched of this._watched.values())
+                watched.inside = contains(watched.window.get_frame_rect(), input[0], input[1]);
+        }
+        for (const [sender, client] of this._clients) {
+            if (client.input && (!only || sender === only))
+                this._emit(sender, 'InputChanged', '(iiu)', input);
+        }
     }
 
     // --- F7 ------------------------------------------------------------------------
@@ -236,19 +437,24 @@ class Service {
     _f7Pressed() {
         const interval = this._keyboard.get_uint('repeat-interval');
         const wait = this._f7Held ? 3 * interval : this._keyboard.get_uint('delay') + 2 * interval;
+        const was = this._f7Held;
         this._f7Held = true;
         if (this._f7Timeout) GLib.source_remove(this._f7Timeout);
         this._f7Timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.max(wait, 100), () => {
             this._f7Timeout = 0;
             this._f7Held = false;
+            this._inputChanged();
             return GLib.SOURCE_REMOVE;
         });
+        if (!was) this._inputChanged();
     }
 
     _f7Released() {
         if (this._f7Timeout) GLib.source_remove(this._f7Timeout);
         this._f7Timeout = 0;
+        const was = this._f7Held;
         this._f7Held = false;
+        if (was) this._inputChanged();
     }
 
     // --- The interface -------------------------------------------------------------
@@ -260,12 +466,7 @@ class Service {
     InputAsync(params, invocation) {
         const client = this._client(invocation);
         if (!client) return;
-        const [x, y, mods] = global.get_pointer();
-        let keys = 0;
-        if (mods & SHIFT_MASK) keys |= KEY_SHIFT;
-        if (mods & CONTROL_MASK) keys |= KEY_CONTROL;
-        if (this._f7Held) keys |= KEY_F7;
-        invocation.return_value(new GLib.Variant('(iiu)', [x, y, keys]));
+        invocation.return_value(new GLib.Variant('(iiu)', this._input()));
     }
 
     WindowAtAsync([x, y], invocation) {
@@ -278,7 +479,7 @@ class Service {
     }
 
     WindowAsync([id], invocation) {
-        this._call(invocation, `(${WINDOW})`, () => describe(findWindow(id)));
+        this._call(invocation, `(${WINDOW})`, () => describe(this._windows.find(id)));
     }
 
     WindowsAsync(params, invocation) {
@@ -292,8 +493,11 @@ class Service {
     ActivateAsync([id], invocation) {
         this._call(invocation, `(${WINDOW})`, () => {
             const previous = describe(global.display.focus_window);
-            const w = findWindow(id);
-            if (w) w.activate(global.get_current_time());
+            const w = this._windows.find(id);
+            if (w) {
+                w.activate(global.get_current_time());
+                this._windowChanged(id);
+            }
             return previous;
         });
     }
@@ -340,6 +544,29 @@ class Service {
 
     UnguardAsync([id], invocation) {
         this._call(invocation, '(b)', client => client.guards.delete(id));
+    }
+
+    // From now on (or no longer) the caller gets InputChanged whenever the
+    // pointer or the keys change; the first comes before this answers.
+    WatchInputAsync([watch], invocation) {
+        this._call(invocation, '(b)', client => {
+            client.input = watch;
+            this._updateInputWatch();
+            if (watch) this._sendInput(invocation.get_sender());
+            return true;
+        });
+    }
+
+    // From now on (or no longer) the caller gets WindowChanged whenever the
+    // window's frame, placement or existence changes; the first comes before
+    // this answers. False for a window that is not there (sent as none).
+    WatchAsync([id, watch], invocation) {
+        this._call(invocation, '(b)', client => {
+            if (watch) return this._watch(client, invocation.get_sender(), id);
+            const had = client.windows.delete(id);
+            this._unwatchIfUnwanted(id);
+            return had;
+        });
     }
 }
 

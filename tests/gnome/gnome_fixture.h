@@ -8,8 +8,10 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "x11/zandrel_fixture.h"
 
@@ -56,6 +58,77 @@ struct VariantUnref {
     void operator()(GVariant* v) const { g_variant_unref(v); }
 };
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+// Counts the messages to and from one process on a session bus, as a monitor
+// of the bus sees them: the bus sends it a copy of each.
+class BusMonitor {
+public:
+    BusMonitor(const std::string& address, const std::set<std::string>& names)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->names = names;
+        if (names.empty()) return;
+        m_bus = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (!m_bus) return;
+        m_filter = g_dbus_connection_add_filter(m_bus, on_message,
+                                                new std::shared_ptr<State>(m_state), release);
+        GVariantBuilder rules;
+        g_variant_builder_init(&rules, G_VARIANT_TYPE("as"));
+        for (const std::string& name : names) {
+            g_variant_builder_add(&rules, "s", ("sender='" + name + "'").c_str());
+            g_variant_builder_add(&rules, "s", ("destination='" + name + "'").c_str());
+        }
+        Variant r(g_dbus_connection_call_sync(
+            m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+            g_variant_new("(asu)", &rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            nullptr));
+        m_ok = r != nullptr;
+    }
+    ~BusMonitor()
+    {
+        if (!m_bus) return;
+        g_dbus_connection_remove_filter(m_bus, m_filter);
+        g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
+        g_object_unref(m_bus);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+    BusMonitor(const BusMonitor&) = delete;
+    BusMonitor& operator=(const BusMonitor&) = delete;
+
+    bool ok() const { return m_ok; }
+    int count() const { return m_state->count; }
+
+private:
+    struct State {
+        std::set<std::string> names;
+        std::atomic<int> count{0};
+    };
+    // In GDBus's thread: everything but the answer to BecomeMonitor is a copy.
+    static GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message,
+                                    gboolean incoming, gpointer data)
+    {
+        const char* to = g_dbus_message_get_destination(message);
+        if (!incoming || (to && std::string(to) == g_dbus_connection_get_unique_name(bus)))
+            return message;
+        State& state = **static_cast<std::shared_ptr<State>*>(data);
+        const char* from = g_dbus_message_get_sender(message);
+        if ((from && state.names.count(from)) || (to && state.names.count(to))) ++state.count;
+        g_object_unref(message);
+        return nullptr;
+    }
+    static void release(gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); }
+
+    std::shared_ptr<State> m_state;
+    GDBusConnection* m_bus = nullptr;
+    guint m_filter = 0;
+    bool m_ok = false;
+};
 
 class Shell {
 public:
@@ -216,6 +289,29 @@ public:
         if (r) g_variant_get(r.get(), "(b)", &has);
         return has;
     }
+    // The unique names on the session bus of the connections of process `pid`.
+    std::set<std::string> bus_names_of(pid_t pid) const
+    {
+        std::set<std::string> names;
+        Variant r = call("ListNames", nullptr, "(as)", nullptr, "org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus");
+        if (!r) return names;
+        GVariantIter* it = nullptr;
+        const gchar* name = nullptr;
+        g_variant_get(r.get(), "(as)", &it);
+        while (g_variant_iter_next(it, "&s", &name)) {
+            if (name[0] != ':') continue;
+            Variant p = call("GetConnectionUnixProcessID", g_variant_new("(s)", name), "(u)",
+                             nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus");
+            guint32 owner = 0;
+            if (p) g_variant_get(p.get(), "(u)", &owner);
+            if (p && pid_t(owner) == pid) names.insert(name);
+        }
+        g_variant_iter_free(it);
+        return names;
+    }
+    std::string bus_address() const { return "unix:path=" + m_dir + "/session.bus"; }
     bool screenshot(const std::string& path) const
     {
         Variant r = call("Screenshot", g_variant_new("(s)", path.c_str()), "(b)");

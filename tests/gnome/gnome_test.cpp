@@ -264,6 +264,29 @@ TEST_F(Gnome, TheTargetGoesBackHoweverZandrelLetsGo)
     }
 }
 
+// Watching a window while nothing moves puts nothing on the bus: the
+// extension sends the pointer and the window only when they change. The
+// pointer moved afterwards reaches zandrel, so the count sees its messages.
+TEST_F(Gnome, AnIdleWatchSendsNothingOnTheBus)
+{
+    const std::string name = title("Gtk idle");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    Process& zandrel = start_zandrel({name});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    const std::string caption = "Zandrel -> " + name;
+    ASSERT_TRUE(eventually([&] { return !shell().dialog() && shell().minimized(caption); }));
+    const std::set<std::string> names = shell().bus_names_of(zandrel.pid());
+    ASSERT_EQ(names.size(), 1u);
+    BusMonitor monitor(shell().bus_address(), names);
+    ASSERT_TRUE(monitor.ok());
+    EXPECT_TRUE(holds_for([&] { return monitor.count() == 0; }, 1000))
+        << monitor.count() << " messages in 10 ticks";
+    shell().pointer_to({kScreenW / 2 + 20, 10});
+    EXPECT_TRUE(eventually([&] { return monitor.count() > 0; }));
+    EXPECT_EQ(shell().frame(name).rect, start.rect);
+}
+
 // Only the zandrel program may use the extension: another process of the
 // session is refused.
 TEST_F(Gnome, TheExtensionRefusesAnyOtherProcess)

@@ -1,7 +1,9 @@
 // The GNOME desktop: foreign windows, the pointer, the keys and the monitors
 // through the Shell extension's D-Bus interface (GDBus: libgio is already in
 // the process through pango, and its blocking calls need no main loop), our
-// own top-levels, the clock and the wait on the X11 desktop beneath.
+// own top-levels, the clock and the wait on the X11 desktop beneath. What the
+// timer reads at every tick (the pointer, the keys, the attached window) the
+// extension sends when it changes, and a tick answers from what it sent.
 #include "winsys/gnome/gnome_desktop.h"
 
 #include <gio/gio.h>
@@ -19,24 +21,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "winsys/gnome/inbox.h"
+
 namespace winsys::gnome {
 
 const char kExtensionUuid[] = "zandrel@zandrel.org";
 
 namespace {
 
-const char kBusName[] = "org.zandrel.Desktop";
-const char kObjectPath[] = "/org/zandrel/Desktop";
-const char kInterface[] = "org.zandrel.Desktop1";
 const char kDenied[] = "org.zandrel.Desktop1.Error.Denied";
-constexpr uint32_t kVersion = 1;
+// The first version that sends what changes instead of being asked at every tick.
+constexpr uint32_t kVersion = 2;
 // A call that takes longer than this finds the Shell hung: the answer is "none".
 constexpr int kCallTimeoutMs = 1000;
-// The extension's window description, and its key bits.
-#define ZANDREL_WINDOW "(tuus(iiii)ub)"
-constexpr uint32_t kKeyShift = 1;
-constexpr uint32_t kKeyControl = 2;
-constexpr uint32_t kKeyF7 = 4;
 // The grab on F7 goes back once the program has read the input this many
 // times without asking for F7.
 constexpr int kF7QuietReads = 2;
@@ -54,34 +51,6 @@ struct ErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
-// A window as the extension describes it.
-struct Info {
-    uint64_t id = 0;
-    uint32_t xid = 0;  // the X window of an XWayland client; 0 for a Wayland client
-    std::string title;
-    Rect frame;
-    Placement placement = Placement::normal;
-    bool above = false;
-};
-
-Info info_of(GVariant* v)
-{
-    Info i;
-    guint32 pid = 0, placement = 0;
-    gint32 x = 0, y = 0, w = 0, h = 0;
-    gboolean above = FALSE;
-    const gchar* title = nullptr;
-    g_variant_get(v, ZANDREL_WINDOW, &i.id, &i.xid, &pid, &title, &x, &y, &w, &h, &placement,
-                  &above);
-    i.title = title ? title : "";
-    i.frame = Rect{x, y, x + w, y + h};
-    i.placement = placement == 1   ? Placement::minimized
-                  : placement == 2 ? Placement::maximized
-                                   : Placement::normal;
-    i.above = above;
-    return i;
-}
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
@@ -123,10 +92,15 @@ bool hello(GDBusConnection* bus, std::string* error)
 class GnomeDesktop final : public Desktop {
 public:
     GnomeDesktop(GDBusConnection* bus, std::unique_ptr<Desktop> own)
-        : m_bus(bus), m_own(std::move(own))
+        : m_bus(bus), m_own(std::move(own)), m_inbox(std::make_unique<Inbox>(bus))
     {
+        subscribe();
     }
-    ~GnomeDesktop() override { g_object_unref(m_bus); }
+    ~GnomeDesktop() override
+    {
+        m_inbox.reset();
+        g_object_unref(m_bus);
+    }
 
     // --- The screen, the pointer, the keyboard ---------------------------------
 
@@ -297,6 +271,7 @@ public:
     bool remember_home(NativeId w, Rect outer, NativeId owner) override
     {
         if (!foreign(w)) return m_own->remember_home(w, outer, owner);
+        watch(w);
         m_homes[w] = outer;
         m_guards.erase(w);
         guard(w);
@@ -311,6 +286,7 @@ public:
         }
         m_homes.erase(w);
         if (m_guards.erase(w)) call("Unguard", g_variant_new("(t)", id_of(w)), "(b)");
+        unwatch(w);
     }
 
     // Windows of ours that a dead process left behind are the extension's to put
@@ -323,9 +299,14 @@ public:
 
     // Each wait ends what the program read since the last one: the answers
     // cached meanwhile go, and a read of the input without a question about F7
-    // counts toward giving the grab back.
+    // counts toward giving the grab back. A new extension (the Shell turned it
+    // off and on again) is told what the program watches.
     bool wait(int64_t deadline_ms, Event& out) override
     {
+        if (m_inbox->owners() != m_owners && m_inbox->has_owner()) {
+            m_lost = true;
+            subscribe();
+        }
         if (m_input) {
             if (m_f7_asked) {
                 m_f7_quiet = 0;
@@ -375,9 +356,11 @@ public:
     }
 
 private:
-    struct Input {
-        Point pos;
-        uint32_t keys = 0;
+    // A watched window: what the extension last sent of it, and which of its
+    // changes that is.
+    struct Watched {
+        uint64_t serial = 0;
+        std::optional<Info> info;
     };
 
     static bool foreign(NativeId w) { return (w & kForeign) != 0; }
@@ -425,9 +408,11 @@ private:
         return ok;
     }
 
-    // The pointer and the keys, read once per wake.
+    // The pointer and the keys, read once per wake: as the extension last sent
+    // them, or asked while it has not.
     const Input& input()
     {
+        if (!m_input) m_input = m_inbox->input();
         if (!m_input) {
             m_input.emplace();
             Variant reply = call("Input", nullptr, "(iiu)");
@@ -439,9 +424,15 @@ private:
         return *m_input;
     }
 
-    // A foreign window's description, read once per wake and again after a change.
+    // A foreign window's description: a watched one as the extension last sent
+    // it; any other (or a watched one it has not sent since the watch began)
+    // asked once per wake and again after a change.
     const Info* info(NativeId w)
     {
+        if (auto watched = m_watched.find(w); watched != m_watched.end()) {
+            Watched& v = watched->second;
+            if (m_inbox->window(id_of(w), v.serial, v.info)) return v.info ? &*v.info : nullptr;
+        }
         auto it = m_info.find(w);
         if (it == m_info.end()) {
             std::optional<Info> i;
@@ -480,6 +471,34 @@ private:
             if (i.xid == w) return i.id;
         }
         return 0;
+    }
+
+    // From now on the extension sends the input, and the watched windows, when
+    // they change; it sends what they are now before it answers.
+    void subscribe()
+    {
+        m_owners = m_inbox->owners();
+        call("WatchInput", g_variant_new("(b)", TRUE), "(b)");
+        for (auto& [w, watched] : m_watched) {
+            watched.serial = 0;
+            call("Watch", g_variant_new("(tb)", id_of(w), TRUE), "(b)");
+        }
+    }
+
+    // The watched windows are those with a home: the attached one.
+    void watch(NativeId w)
+    {
+        if (m_watched.count(w)) return;
+        m_watched.emplace(w, Watched{});
+        m_inbox->watch(id_of(w));
+        call("Watch", g_variant_new("(tb)", id_of(w), TRUE), "(b)");
+    }
+
+    void unwatch(NativeId w)
+    {
+        if (!m_watched.erase(w)) return;
+        m_inbox->unwatch(id_of(w));
+        call("Watch", g_variant_new("(tb)", id_of(w), FALSE), "(b)");
     }
 
     void set_f7_grab(bool grab)
@@ -530,6 +549,7 @@ private:
     std::unique_ptr<Desktop> m_own;
     std::unordered_set<NativeId> m_ours;  // our own top-levels, as X windows
     std::unordered_map<NativeId, std::optional<Info>> m_info;
+    std::unordered_map<NativeId, Watched> m_watched;  // what the extension sends as it changes
     std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
     std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
     std::unordered_set<NativeId> m_hidden;        // foreign windows minimised to hide them
@@ -541,6 +561,8 @@ private:
     bool m_reported = false;
     bool m_lost = false;  // a call failed since the last wait
     bool m_f7_reported = false;
+    std::unique_ptr<Inbox> m_inbox;
+    uint64_t m_owners = 0;  // the extension's owner that was told what to send
 };
 
 bool has_token(const char* list, std::string_view token)
