@@ -61,8 +61,10 @@ dbus-daemon --session --nofork --address="unix:path=$dir/session.bus" >/dev/null
 for _ in $(seq 200); do [ -S "$dir/system.bus" ] && [ -S "$dir/session.bus" ] && break; sleep 0.05; done
 ext=$dir/data/gnome-shell/extensions
 mkdir -p "$ext/zandrel@zandrel.org"
-cp gnome-shell/*.js "$ext/zandrel@zandrel.org/"
-sed "s|@ZANDREL_EXECUTABLE@|$zandrel|" gnome-shell/metadata.json.in >"$ext/zandrel@zandrel.org/metadata.json"
+# GNOME 43 loads the legacy extension that the build makes.
+cp "$build/gnome-shell/zandrel@zandrel.org/extension.js" "$ext/zandrel@zandrel.org/"
+sed "s|@ZANDREL_EXECUTABLE@|$zandrel|" "$build/gnome-shell/zandrel@zandrel.org/metadata.json.in" \
+    >"$ext/zandrel@zandrel.org/metadata.json"
 cp -r tests/gnome/extension "$ext/zandrel-test@zandrel.org"
 cat >"$dir/settings/00-bench" <<EOF
 [org/gnome/shell]

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "winsys/compositor/gdbus.h"
+
 namespace winsys::gnome {
 
 const char kBusName[] = "org.zandrel.Desktop";
@@ -17,10 +19,7 @@ const char kDBusPath[] = "/org/freedesktop/DBus";
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-struct VariantUnref {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using compositor::Variant;
 
 Variant call_bus(GDBusConnection* bus, const char* method, GVariant* params, const char* type)
 {
