@@ -145,6 +145,14 @@ function executableOf(sender) {
     }
 }
 
+// Mutter 44 moved the cursor tracker from the display to the backend.
+function cursorTracker() {
+    /** @type {{get_cursor_tracker?: () => Meta.CursorTracker}} */
+    const backend = global.backend;
+    return backend.get_cursor_tracker ? backend.get_cursor_tracker()
+        : Meta.CursorTracker.get_for_display(global.display);
+}
+
 // Every window by its id, kept from mutter's own signals, so that finding one
 // never walks them all.
 class Windows {
@@ -160,11 +168,13 @@ class Windows {
         this._byId.clear();
     }
 
+    /** @param {number} id */
     find(id) {
         const entry = id ? this._byId.get(id) : undefined;
         return entry && listed(entry[0]) ? entry[0] : null;
     }
 
+    /** @param {Meta.Window} w */
     _add(w) {
         const id = w.get_id();
         if (this._byId.has(id)) return;
@@ -280,11 +290,22 @@ export class Service {
     // --- What changes, sent to the clients that watch it ---------------------------
     // Each signal goes to one client's bus name alone, never to the whole bus.
 
+    /**
+     * @param {string} sender
+     * @param {string} name
+     * @param {string} type
+     * @param {unknown[]} values
+     */
     _emit(sender, name, type, values) {
         Gio.DBus.session.emit_signal(sender, OBJECT_PATH, IFACE_NAME, name,
             new GLib.Variant(type, values));
     }
 
+    /**
+     * @param {Client} client
+     * @param {string} sender
+     * @param {number} id
+     */
     _watch(client, sender, id) {
         const w = this._windows.find(id);
         if (w && !this._watched.has(id)) {
@@ -299,6 +320,7 @@ export class Service {
         return w !== null;
     }
 
+    /** @param {number} id */
     _unwatchIfUnwanted(id) {
         const watched = this._watched.get(id);
         if (!watched || [...this._clients.values()].some(c => c.windows.has(id))) return;
@@ -308,6 +330,12 @@ export class Service {
 
     // Sends a window's description to a client unless it has it already; a
     // window that has gone is sent as the description of none.
+    /**
+     * @param {Client} client
+     * @param {string} sender
+     * @param {number} id
+     * @param {Meta.Window | null} w
+     */
     _sendWindow(client, sender, id, w) {
         const description = describe(w);
         const key = JSON.stringify(description);
@@ -316,6 +344,10 @@ export class Service {
         this._emit(sender, 'WindowChanged', `(t${WINDOW})`, [id, description]);
     }
 
+    /**
+     * @param {number} id
+     * @param {boolean} [gone] the window is being unmanaged
+     */
     _windowChanged(id, gone = false) {
         const watched = this._watched.get(id);
         if (!watched) return;
@@ -335,7 +367,7 @@ export class Service {
         const wanted = [...this._clients.values()].some(c => c.input);
         if (wanted === (this._inputHandlers !== null)) return;
         if (wanted) {
-            const tracker = Meta.CursorTracker.get_for_display(global.display);
+            const tracker = cursorTracker();
             const monitor = global.backend.get_core_idle_monitor();
             const handlers = { tracker, monitor, moved: 0, active: 0 };
             handlers.moved = tracker.connect('position-invalidated', () => this._inputChanged());
@@ -390,6 +422,10 @@ export class Service {
 
     // Whether the pointer at x, y is inside a different set of the watched
     // windows' frames than when the input was last sent.
+    /**
+     * @param {number} x
+     * @param {number} y
+     */
     _crossed(x, y) {
         let crossed = false;
         for (const watched of this._watched.values()) {
@@ -399,6 +435,7 @@ export class Service {
         return crossed;
     }
 
+    /** @param {string | null} [only] the one client to send the input to, as it is now */
     _sendInput(only = null) {
         const input = this._input();
         if (!only) {
