@@ -129,8 +129,8 @@ run_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 
 # measure WHAT CROWD ROUND: WHAT is SHELL-idle, SHELL-zandrel or x11. Appends to
 # $out/ticks.dat, per tick in us, the watcher's CPU, its shell's, its XWayland's
-# and the X server's (Xvfb), and the bus messages of the watcher over the
-# whole measurement.
+# and the X server's (Xvfb), and the bus messages of the watcher (in
+# RUN_SECONDS + 2).
 measure() {
     local what=$1 count=$2 round=$3 tag=${1%-*} pid="" p0=0 p1=0 g0=0 g1=0 w0=0 w1=0 x0 x1 xw="" msgs=0
     case $what in
@@ -145,19 +145,27 @@ measure() {
         pid=$!
         ;;
     esac
+    # The bus messages are counted over a window 2 s longer than the CPU's, so
+    # that the counter's own coming and going on the bus (which wakes the
+    # shell) falls outside the CPU's.
+    local counter=""
+    if [ -n "$pid" ] && [ "$tag" != x11 ]; then
+        start_in "$tag" "$helper" messages "$pid" $((seconds + 2)) >"$out/messages.count" &
+        counter=$!
+    fi
     sleep 1.5
     [ "$tag" != x11 ] && xw=$(xwayland_pid "$tag")
     [ -n "$pid" ] && p0=$(run_us "$pid")
     [ "$tag" != x11 ] && { g0=$(run_us "${shell_pid[$tag]}"); w0=$(run_us "${xw:-0}"); }
     x0=$(run_us "$xvfb")
-    if [ -n "$pid" ] && [ "$tag" != x11 ]; then
-        msgs=$(run_in "$tag" "$helper" messages "$pid" "$seconds")
-    else
-        sleep "$seconds"
-    fi
+    sleep "$seconds"
     [ -n "$pid" ] && p1=$(run_us "$pid")
     [ "$tag" != x11 ] && { g1=$(run_us "${shell_pid[$tag]}"); w1=$(run_us "${xw:-0}"); }
     x1=$(run_us "$xvfb")
+    if [ -n "$counter" ]; then
+        wait "$counter"
+        msgs=$(cat "$out/messages.count")
+    fi
     [ -n "$pid" ] && { kill -TERM "$pid"; wait "$pid" 2>/dev/null || true; }
     echo "$count $round $what $(((p1 - p0) / ticks)) $(((g1 - g0) / ticks)) $(((w1 - w0) / ticks)) $(((x1 - x0) / ticks)) $msgs" >>"$out/ticks.dat"
 }
@@ -187,7 +195,7 @@ done
 # Per round: a shell's (and its XWayland's) CPU less that round's idle run of
 # the same shell; per crowd the medians of the rounds and the ratios to the X11
 # figure; over all rounds the medians of the ratios.
-awk -v ticks="$ticks" -v shells="${shells[*]}" '
+awk -v ticks="$(((seconds + 2) * 10))" -v shells="${shells[*]}" '
     function med(list,    n, a, i, j, t) {
         n = split(list, a, " ")
         for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }

@@ -59,37 +59,41 @@ struct VariantUnref {
 };
 using Variant = std::unique_ptr<GVariant, VariantUnref>;
 
-// Counts the messages to and from one process on a session bus, as a monitor
-// of the bus sees them: the bus sends it a copy of each.
-class BusMonitor {
+// Counts messages on a session bus in GDBus's thread, in one of two roles:
+// - monitor(names): every message to or from those bus names, as a monitor of
+//   the bus sees them (the bus sends it a copy of each);
+// - listener(iface): the signals of that interface that reach a plain
+//   connection which asks the bus for all of them, as any program may.
+class BusCounter {
 public:
-    BusMonitor(const std::string& address, const std::set<std::string>& names)
-        : m_state(std::make_shared<State>())
+    static std::unique_ptr<BusCounter> monitor(const std::string& address,
+                                               const std::set<std::string>& names)
     {
-        m_state->names = names;
-        if (names.empty()) return;
-        m_bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (!m_bus) return;
-        m_filter = g_dbus_connection_add_filter(m_bus, on_message,
-                                                new std::shared_ptr<State>(m_state), release);
+        auto c = std::unique_ptr<BusCounter>(new BusCounter(address));
+        c->m_state->names = names;
+        if (!c->m_bus || names.empty()) return c;
         GVariantBuilder rules;
         g_variant_builder_init(&rules, G_VARIANT_TYPE("as"));
         for (const std::string& name : names) {
             g_variant_builder_add(&rules, "s", ("sender='" + name + "'").c_str());
             g_variant_builder_add(&rules, "s", ("destination='" + name + "'").c_str());
         }
-        Variant r(g_dbus_connection_call_sync(
-            m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-            "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
-            g_variant_new("(asu)", &rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            nullptr));
-        m_ok = r != nullptr;
+        c->m_ok = c->call_bus("org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                              g_variant_new("(asu)", &rules, 0u));
+        return c;
     }
-    ~BusMonitor()
+    static std::unique_ptr<BusCounter> listener(const std::string& address,
+                                                const std::string& iface)
+    {
+        auto c = std::unique_ptr<BusCounter>(new BusCounter(address));
+        c->m_state->iface = iface;
+        if (!c->m_bus) return c;
+        const std::string rule = "type='signal',interface='" + iface + "'";
+        c->m_ok = c->call_bus("org.freedesktop.DBus", "AddMatch",
+                              g_variant_new("(s)", rule.c_str()));
+        return c;
+    }
+    ~BusCounter()
     {
         if (!m_bus) return;
         g_dbus_connection_remove_filter(m_bus, m_filter);
@@ -98,26 +102,55 @@ public:
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
     }
-    BusMonitor(const BusMonitor&) = delete;
-    BusMonitor& operator=(const BusMonitor&) = delete;
+    BusCounter(const BusCounter&) = delete;
+    BusCounter& operator=(const BusCounter&) = delete;
 
     bool ok() const { return m_ok; }
     int count() const { return m_state->count; }
 
 private:
     struct State {
-        std::set<std::string> names;
+        std::set<std::string> names;  // a monitor's
+        std::string iface;            // a listener's
         std::atomic<int> count{0};
     };
-    // In GDBus's thread: everything but the answer to BecomeMonitor is a copy.
+
+    explicit BusCounter(const std::string& address) : m_state(std::make_shared<State>())
+    {
+        m_bus = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (m_bus) {
+            m_filter = g_dbus_connection_add_filter(m_bus, on_message,
+                                                    new std::shared_ptr<State>(m_state), release);
+        }
+    }
+    bool call_bus(const char* iface, const char* method, GVariant* params)
+    {
+        return Variant(g_dbus_connection_call_sync(m_bus, "org.freedesktop.DBus",
+                                                   "/org/freedesktop/DBus", iface, method, params,
+                                                   nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                   nullptr, nullptr)) != nullptr;
+    }
+    // In GDBus's thread. A monitor's messages are all copies, but for the
+    // answer to BecomeMonitor: counted and dropped.
     static GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message,
                                     gboolean incoming, gpointer data)
     {
-        const char* to = g_dbus_message_get_destination(message);
-        if (!incoming || (to && std::string(to) == g_dbus_connection_get_unique_name(bus)))
-            return message;
         State& state = **static_cast<std::shared_ptr<State>*>(data);
+        const char* to = g_dbus_message_get_destination(message);
         const char* from = g_dbus_message_get_sender(message);
+        if (!incoming) return message;
+        if (!state.iface.empty()) {
+            const char* iface = g_dbus_message_get_interface(message);
+            if (g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL && iface &&
+                state.iface == iface)
+                ++state.count;
+            return message;
+        }
+        if (to && std::string(to) == g_dbus_connection_get_unique_name(bus)) return message;
         if ((from && state.names.count(from)) || (to && state.names.count(to))) ++state.count;
         g_object_unref(message);
         return nullptr;

@@ -278,13 +278,45 @@ TEST_F(Gnome, AnIdleWatchSendsNothingOnTheBus)
     ASSERT_TRUE(eventually([&] { return !shell().dialog() && shell().minimized(caption); }));
     const std::set<std::string> names = shell().bus_names_of(zandrel.pid());
     ASSERT_EQ(names.size(), 1u);
-    BusMonitor monitor(shell().bus_address(), names);
-    ASSERT_TRUE(monitor.ok());
-    EXPECT_TRUE(holds_for([&] { return monitor.count() == 0; }, 1000))
-        << monitor.count() << " messages in 10 ticks";
+    const auto monitor = BusCounter::monitor(shell().bus_address(), names);
+    ASSERT_TRUE(monitor->ok());
+    EXPECT_TRUE(holds_for([&] { return monitor->count() == 0; }, 1000))
+        << monitor->count() << " messages in 10 ticks";
     shell().pointer_to({kScreenW / 2 + 20, 10});
-    EXPECT_TRUE(eventually([&] { return monitor.count() > 0; }));
+    EXPECT_TRUE(eventually([&] { return monitor->count() > 0; }));
     EXPECT_EQ(shell().frame(name).rect, start.rect);
+}
+
+// What the extension sends goes to zandrel's bus name alone: another program
+// of the session that asks the bus for every signal of the interface gets
+// none of those zandrel gets, and asking the extension for them is refused.
+TEST_F(Gnome, TheExtensionSendsToZandrelAlone)
+{
+    const auto stranger = BusCounter::listener(shell().bus_address(), "org.zandrel.Desktop1");
+    ASSERT_TRUE(stranger->ok());
+    GError* error = nullptr;
+    Variant r = shell().call("WatchInput", g_variant_new("(b)", TRUE), "(b)", &error,
+                             "org.zandrel.Desktop", "/org/zandrel/Desktop", "org.zandrel.Desktop1");
+    ASSERT_FALSE(r);
+    ASSERT_TRUE(error);
+    gchar* remote = g_dbus_error_get_remote_error(error);
+    EXPECT_STREQ(remote, "org.zandrel.Desktop1.Error.Denied");
+    g_free(remote);
+    g_error_free(error);
+
+    const std::string name = title("Gtk alone");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    Process& zandrel = start_zandrel({name});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    const auto monitor = BusCounter::monitor(shell().bus_address(),
+                                             shell().bus_names_of(zandrel.pid()));
+    ASSERT_TRUE(monitor->ok());
+    enter(start.rect);
+    EXPECT_TRUE(eventually([&] { return shell().frame(name).rect == at({0, 0}, start.rect); }));
+    park();
+    EXPECT_GT(monitor->count(), 0);
+    EXPECT_TRUE(holds_for([&] { return stranger->count() == 0; }, 300)) << stranger->count();
 }
 
 // Only the zandrel program may use the extension: another process of the
