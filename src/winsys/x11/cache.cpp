@@ -147,14 +147,10 @@ Extents X11Desktop::invisible_of(Foreign& f, xcb_window_t w)
     auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
     auto extents_cookie =
         xcb_get_property(m_c, 0, w, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
-    xcb_generic_error_t* e = nullptr;
-    auto frame = checked(xcb_get_geometry_reply(m_c, frame_cookie, &e), &e);
-    e = nullptr;
-    auto client = checked(xcb_get_geometry_reply(m_c, client_cookie, &e), &e);
-    e = nullptr;
-    auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
-    e = nullptr;
-    auto extents = checked(xcb_get_property_reply(m_c, extents_cookie, &e), &e);
+    auto frame = reply(xcb_get_geometry_reply, frame_cookie);
+    auto client = reply(xcb_get_geometry_reply, client_cookie);
+    auto origin = reply(xcb_translate_coordinates_reply, origin_cookie);
+    auto extents = reply(xcb_get_property_reply, extents_cookie);
     // Gone meanwhile: no border, and the events that say so are on their way.
     if (!frame || !client || !origin || !extents) return Extents{};
     const int b = client->border_width;

@@ -355,10 +355,8 @@ bool X11Desktop::await_frame_laid_out(Foreign& f, xcb_window_t w)
         if (f.frame == w) return true;  // no window manager: the window is its own frame
         auto frame_cookie = xcb_get_geometry(m_c, f.frame);
         auto client_cookie = xcb_get_geometry(m_c, w);
-        xcb_generic_error_t* e = nullptr;
-        auto frame = checked(xcb_get_geometry_reply(m_c, frame_cookie, &e), &e);
-        e = nullptr;
-        auto client = checked(xcb_get_geometry_reply(m_c, client_cookie, &e), &e);
+        auto frame = reply(xcb_get_geometry_reply, frame_cookie);
+        auto client = reply(xcb_get_geometry_reply, client_cookie);
         if (!frame || !client) return false;
         const Rect held = outer_of(*frame);
         const Rect inside = outer_of(*client);
