@@ -444,6 +444,8 @@ private:
 
     // --- lookup.cpp: windows at a point and by title --------------------------------------
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
+    xcb_window_t beneath(xcb_window_t top, Point p);
+    bool shows_at(xcb_window_t client, Point p);
     NativeId as_ours(xcb_window_t w);            // our top-level for w (or its icon); 0 if none
     bool is_ours(xcb_window_t w) const;
 
