@@ -47,7 +47,8 @@ protected:
     // of ours that sets the property and asks for no decoration as GTK does.
     xcb_window_t start_drawn(const std::string& title, int x_pos, int y_pos)
     {
-        if (GetParam() == Wm::xfwm4_compositing) return start_zenity(title, x_pos, y_pos);
+        if (GetParam() == Wm::xfwm4_compositing || GetParam() == Wm::mutter)
+            return start_zenity(title, x_pos, y_pos);
         return x().create_window(title, x_pos, y_pos, 200, 150, 0, [&](xcb_window_t w) {
             const uint32_t no_decoration[] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif = x().atom("_MOTIF_WM_HINTS");
@@ -122,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(X11, DrawnFrames, testing::ValuesIn([] {
                              std::vector<Wm> wms{Wm::none, Wm::openbox};
                              if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0)
                                  wms.push_back(Wm::xfwm4_compositing);
+                             if (std::system("command -v mutter >/dev/null 2>&1") == 0)
+                                 wms.push_back(Wm::mutter);
                              return wms;
                          }()),
                          wm_name);

@@ -58,11 +58,16 @@ TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
         click(kClose);
         const xcb_window_t box = question();
         ASSERT_NE(box, 0u) << log();
-        // Centred on the screen and, under a window manager, above the others
-        // (the target among them).
-        const Point middle = center(x().seen(box).outer);
-        EXPECT_NEAR(middle.x, kScreenW / 2, 8);
-        EXPECT_NEAR(middle.y, kScreenH / 2, 16);
+        // Centred on the screen by its client area's size: its frame's top-left
+        // corner is where that puts it, so the frame's middle lies half the
+        // decoration lower and to the right. Under a window manager it is
+        // above the others (the target among them).
+        const Seen seen_box = x().seen(box);
+        const Point middle = center(seen_box.outer);
+        EXPECT_NEAR(middle.x - (seen_box.outer.width() - seen_box.client.width()) / 2,
+                    kScreenW / 2, 4);
+        EXPECT_NEAR(middle.y - (seen_box.outer.height() - seen_box.client.height()) / 2,
+                    kScreenH / 2, 4);
         if (x().has_wm()) {
             EXPECT_TRUE(above(box)) << x().net_wm_state(box);
         }
@@ -176,6 +181,7 @@ TEST_P(Session, RestoringTheIconShowsTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Session, testing::ValuesIn(window_managers()), wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Session, testing::ValuesIn(desktop_window_managers()), wm_name);
 
 // Under a window manager the icon is the program's other top-level: it leads
 // the group that the dialog belongs to (WM_HINTS window_group and

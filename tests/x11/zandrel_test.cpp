@@ -204,5 +204,6 @@ TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::ValuesIn(window_managers()), wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Dodging, testing::ValuesIn(desktop_window_managers()), wm_name);
 
 }  // namespace
