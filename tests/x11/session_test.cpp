@@ -5,6 +5,9 @@
 // screenshots for a person to look at.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "x11/zandrel_fixture.h"
 
 namespace {
@@ -337,8 +340,8 @@ TEST(ZandrelX11, LosingTheXServerEndsWithStatusOne)
 }
 
 // Screenshots for a person to look at, written to the build directory: the
-// dialog unattached and attached under openbox, and our own icon without a
-// window manager.
+// dialog unattached and attached under openbox and muffin, the target dodged
+// into a corner under muffin, and our own icon without a window manager.
 class Screenshots : public ZandrelTest {
 protected:
     // The window shows more than its background grey: it has been painted.
@@ -381,12 +384,25 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
     const xcb_window_t dialog = shown_dialog();
     ASSERT_NE(dialog, 0u) << log();
     ASSERT_TRUE(eventually([&] { return painted(dialog); }));
-    const std::string wm = x().has_wm() ? "openbox" : "nowm";
+    std::string wm = x().has_wm() ? wm_name({GetParam(), 0}) : "nowm";
+    std::transform(wm.begin(), wm.end(), wm.begin(), [](unsigned char c) { return std::tolower(c); });
     shoot("x11_" + wm + "_unattached.png");
 
     ASSERT_TRUE(pick(clock, "xclock")) << caption();
     EXPECT_TRUE(step_off(clock));  // the hint changes once the pointer has left it
     shoot("x11_" + wm + "_attached.png");
+
+    if (GetParam() == Wm::muffin) {
+        // The dialog to the bottom right, out of the way of the top-left corner.
+        const xcb_window_t dialog_now = x().zandrel_dialog();
+        const Rect d = x().seen(dialog_now).outer;
+        ASSERT_TRUE(x().place(dialog_now, kScreenW - d.width(), kScreenH - d.height()));
+        const Rect start = x().seen(clock).outer;
+        pointer_to(center(start));
+        ASSERT_TRUE(eventually([&] { return x().seen(clock).outer == at(0, 0, start); }));
+        x().pointer_to(kScreenW / 2, kScreenH / 3);
+        shoot("x11_muffin_corner.png");
+    }
 
     if (!x().has_wm()) {
         click(kMinimize);
@@ -397,6 +413,12 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::Values(Wm::none, Wm::openbox), wm_name);
+INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::ValuesIn([] {
+                             std::vector<Wm> wms{Wm::none, Wm::openbox};
+                             if (std::system("command -v muffin >/dev/null 2>&1") == 0)
+                                 wms.push_back(Wm::muffin);
+                             return wms;
+                         }()),
+                         wm_name);
 
 }  // namespace
