@@ -300,7 +300,8 @@ TEST_P(Events, AChildTargetFollowsWhatMovesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Events, testing::ValuesIn(xt::window_managers()), xt::wm_name);
-INSTANTIATE_TEST_SUITE_P(Desktops, Events, testing::ValuesIn(xt::desktop_window_managers()), xt::wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Events, testing::ValuesIn(xt::desktop_window_managers()),
+                         xt::wm_name);
 INSTANTIATE_TEST_SUITE_P(X11, InputEvents, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
 
 }  // namespace

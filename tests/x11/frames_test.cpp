@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(X11, DrawnFrames, testing::ValuesIn([] {
                              std::vector<Wm> wms{Wm::none, Wm::openbox};
                              if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0)
                                  wms.push_back(Wm::xfwm4_compositing);
-                             if (std::system("command -v mutter >/dev/null 2>&1") == 0)
-                                 wms.push_back(Wm::mutter);
+                             if (installed("mutter")) wms.push_back(Wm::mutter);
                              return wms;
                          }()),
                          wm_name);

@@ -67,8 +67,8 @@ TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
         // above the others (the target among them).
         const Seen seen_box = x().seen(box);
         const Point middle = center(seen_box.outer);
-        EXPECT_NEAR(middle.x - (seen_box.outer.width() - seen_box.client.width()) / 2,
-                    kScreenW / 2, 4);
+        EXPECT_NEAR(middle.x - (seen_box.outer.width() - seen_box.client.width()) / 2, kScreenW / 2,
+                    4);
         EXPECT_NEAR(middle.y - (seen_box.outer.height() - seen_box.client.height()) / 2,
                     kScreenH / 2, 4);
         if (x().has_wm()) {
@@ -385,7 +385,8 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
     ASSERT_NE(dialog, 0u) << log();
     ASSERT_TRUE(eventually([&] { return painted(dialog); }));
     std::string wm = x().has_wm() ? wm_name({GetParam(), 0}) : "nowm";
-    std::transform(wm.begin(), wm.end(), wm.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(wm.begin(), wm.end(), wm.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     shoot("x11_" + wm + "_unattached.png");
 
     ASSERT_TRUE(pick(clock, "xclock")) << caption();
@@ -415,8 +416,7 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
 
 INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::ValuesIn([] {
                              std::vector<Wm> wms{Wm::none, Wm::openbox};
-                             if (std::system("command -v muffin >/dev/null 2>&1") == 0)
-                                 wms.push_back(Wm::muffin);
+                             if (installed("muffin")) wms.push_back(Wm::muffin);
                              return wms;
                          }()),
                          wm_name);

@@ -56,7 +56,18 @@ inline Rect at(int left, int top, const Rect& size)
 // xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
 // kwin_x11, mutter (in its X11 mode), muffin and marco are the window managers
 // of Plasma on X11, GNOME on Xorg, Cinnamon and MATE.
-enum class Wm { none, openbox, fluxbox, icewm, xfwm4, xfwm4_compositing, kwin_x11, mutter, muffin, marco };
+enum class Wm {
+    none,
+    openbox,
+    fluxbox,
+    icewm,
+    xfwm4,
+    xfwm4_compositing,
+    kwin_x11,
+    mutter,
+    muffin,
+    marco
+};
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
@@ -86,16 +97,23 @@ inline std::vector<Wm> window_managers()
     return wms;
 }
 
+// Whether a program of this name is on the PATH.
+inline bool installed(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // The window managers of the big desktops that are installed: kwin_x11,
 // mutter, muffin and marco.
 inline std::vector<Wm> desktop_window_managers()
 {
     std::vector<Wm> wms;
-    const std::pair<Wm, const char*> programs[] = {
-        {Wm::kwin_x11, "kwin_x11"}, {Wm::mutter, "mutter"}, {Wm::muffin, "muffin"}, {Wm::marco, "marco"}};
+    const std::pair<Wm, const char*> programs[] = {{Wm::kwin_x11, "kwin_x11"},
+                                                   {Wm::mutter, "mutter"},
+                                                   {Wm::muffin, "muffin"},
+                                                   {Wm::marco, "marco"}};
     for (const auto& [wm, program] : programs) {
-        const std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) wms.push_back(wm);
+        if (installed(program)) wms.push_back(wm);
     }
     return wms;
 }
@@ -760,11 +778,12 @@ private:
         case Wm::marco: argv = {"dbus-run-session", "--", "marco"}; break;
         }
         // mutter as GNOME on Xorg starts it: --x11 --replace.
-        if (replaced || wm == Wm::mutter) argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
-        m_wm_process = Process(argv, m_display, m_home + "/wm.log",
-                               {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config,
-                                "ICEWM_PRIVCFG=" + m_home + "/.icewm", "GSETTINGS_BACKEND=memory",
-                                "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+        if (replaced || wm == Wm::mutter)
+            argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
+        m_wm_process = Process(
+            argv, m_display, m_home + "/wm.log",
+            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm",
+             "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
         if (replaced && !replaced->wait_exit(10000)) {
             m_failure = "the window manager did not hand over";
             return false;

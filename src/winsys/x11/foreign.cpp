@@ -362,9 +362,8 @@ bool X11Desktop::await_frame_laid_out(Foreign& f, xcb_window_t w)
         const Rect inside = outer_of(*client);
         if (held.width() >= inside.width() && held.height() >= inside.height()) return true;
         const int64_t left = deadline - now_ms();
-        if (left <= 0 ||
-            !await_event({XCB_CONFIGURE_NOTIFY, f.frame, 0, frame_cookie.sequence},
-                         static_cast<int>(left), nullptr))
+        if (left <= 0 || !await_event({XCB_CONFIGURE_NOTIFY, f.frame, 0, frame_cookie.sequence},
+                                      static_cast<int>(left), nullptr))
             return false;
     }
 }

@@ -30,8 +30,8 @@ Extents invisible_border(Rect frame, Rect client, std::optional<Extents> drawn)
     if (!fits(drawn->left, margin.left) || !fits(drawn->right, margin.right) ||
         !fits(drawn->top, margin.top) || !fits(drawn->bottom, margin.bottom))
         return {};
-    return Extents{margin.left - drawn->left, margin.right - drawn->right,
-                   margin.top - drawn->top, margin.bottom - drawn->bottom};
+    return Extents{margin.left - drawn->left, margin.right - drawn->right, margin.top - drawn->top,
+                   margin.bottom - drawn->bottom};
 }
 
 Extents unseen_margins(Rect frame, Extents invisible, Extents shadow)

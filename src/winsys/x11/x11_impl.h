@@ -444,10 +444,12 @@ private:
 
     // --- lookup.cpp: windows at a point and by title --------------------------------------
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
-    xcb_window_t beneath(xcb_window_t top, Point p);
-    bool shows_at(xcb_window_t client, Point p);
     NativeId as_ours(xcb_window_t w);            // our top-level for w (or its icon); 0 if none
     bool is_ours(xcb_window_t w) const;
+    // What shows at `p` below the root's child `top` (0: the desktop), and
+    // whether `p` lies on what shows of a top-level.
+    xcb_window_t beneath(xcb_window_t top, Point p);
+    bool shows_at(xcb_window_t client, Point p);
 
     // --- title.cpp: window titles -------------------------------------------------------
     NameCookies name_requests(xcb_window_t w);
