@@ -1,0 +1,11 @@
+# The ES-module extension cannot run here (the Shell here is GNOME 43), so it is
+# type-checked against the typings of each GNOME Shell it is made for. Each test
+# installs its typings from the lock file (npm ci) the first time, into the build
+# tree; it is skipped where node or npm is missing.
+foreach(version 45 46 47 48 49)
+  add_test(NAME gnome_extension.types_${version}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check.sh ${version} ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/gnome-shell/typecheck)
+  set_tests_properties(gnome_extension.types_${version} PROPERTIES
+                       SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS gnome_extension)
+endforeach()
