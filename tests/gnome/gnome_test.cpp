@@ -59,6 +59,18 @@ protected:
     }
 };
 
+// Both forms of the extension are installed and enabled, as a package and a
+// user who enabled both leave them: GNOME 43 runs the legacy one and holds the
+// ES module out of date, without an error, so the two never meet on the bus.
+TEST_F(Gnome, TheShellRunsTheExtensionMadeForItAndLeavesTheOther)
+{
+    constexpr int kEnabled = 1, kOutOfDate = 4;
+    EXPECT_TRUE(eventually([&] { return shell().extension_state(kUuid) == kEnabled; }))
+        << shell().extension_state(kUuid);
+    EXPECT_EQ(shell().extension_state(kModuleUuid), kOutOfDate);
+    EXPECT_TRUE(shell().extension_on_bus());
+}
+
 // Attached by title at start; each time the pointer enters the target, its
 // frame jumps exactly to the next corner of the screen: top left, bottom left,
 // bottom right, top right, and round again.
