@@ -10,7 +10,7 @@ set_tests_properties(gnome_extension.legacy PROPERTIES LABELS gnome_extension)
 # type-checked against the typings of each GNOME Shell it is made for. Each test
 # installs its typings from the lock file (npm ci) the first time, into the build
 # tree; it is skipped where node or npm is missing.
-foreach(version 45 46 47 48 49)
+foreach(version ${ZANDREL_SHELL_VERSIONS_MODULE})
   add_test(NAME gnome_extension.types_${version}
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/typecheck/check.sh ${version} ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/gnome-shell/typecheck)

@@ -18,6 +18,11 @@ for tool in node npm; do
     fi
 done
 
+if [ ! -f "$pins/package-lock.json" ]; then
+    echo "No typings are pinned for GNOME $version: gnome-$version/package-lock.json is missing."
+    exit 1
+fi
+
 mkdir -p "$dir"
 if ! cmp -s "$pins/package-lock.json" "$dir/installed.lock"; then
     rm -rf "$dir/node_modules" "$dir/installed.lock"
