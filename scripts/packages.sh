@@ -27,6 +27,9 @@ zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xeph
 # abort at start without the settings schemas of their desktops' daemons.
 zandrel_test_packages+=(kwin-x11 kwin-style-breeze mutter muffin cinnamon-settings-daemon marco
     mate-settings-daemon-common)
+# The type check of the extension for GNOME 45 and later runs TypeScript, which
+# npm installs; a machine whose Node.js comes with its own npm keeps that.
+command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the
