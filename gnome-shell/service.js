@@ -96,25 +96,64 @@ const KEY_F7 = 4;
 const SHIFT_MASK = 1 << 0;
 const CONTROL_MASK = 1 << 2;
 
+// Types for the static check of this file (JSDoc, read by TypeScript).
+/**
+ * A program on the bus that uses the interface.
+ * @typedef {object} Client
+ * @property {number} [watch] the watch on its bus name
+ * @property {Map<number, number[]>} guards window id -> the frame [x, y, width, height] to put back
+ * @property {boolean} f7 whether it asks for F7
+ * @property {boolean} input whether it watches the pointer and the keys
+ * @property {Map<number, string | null>} windows the windows it watches: id -> the description
+ *     last sent to it (as JSON), null before the first
+ */
+/**
+ * A window some client watches.
+ * @typedef {object} Watched
+ * @property {Meta.Window} window
+ * @property {number[]} handlers its signal handlers
+ * @property {boolean | null} inside whether the pointer was inside its frame when last sent
+ */
+/**
+ * What follows the pointer and the keys while some client watches them.
+ * @typedef {object} InputHandlers
+ * @property {Meta.CursorTracker} tracker
+ * @property {Meta.IdleMonitor} monitor
+ * @property {number} moved the tracker's position-invalidated handler
+ * @property {number} active the monitor's next-activity watch
+ */
+/** @typedef {Gio.DBusMethodInvocation} Invocation */
+/** @typedef {ReturnType<Meta.Window['get_frame_rect']>} Rectangle */
+
+/** @param {Meta.Window | null} w */
 function listed(w) {
     return w && !w.is_override_redirect() && w.get_window_type() !== Meta.WindowType.DESKTOP;
 }
 
-
+/** @param {Meta.Window} w */
 function xidOf(w) {
     if (w.get_client_type() !== Meta.WindowClientType.X11) return 0;
     const m = /^0x([0-9a-f]+)/i.exec(w.get_description() || '');
     return m ? parseInt(m[1], 16) : 0;
 }
 
+/** @param {Meta.Window | null} w */
 function describe(w) {
     if (!listed(w)) return [0, 0, 0, '', [0, 0, 0, 0], 0, false];
     const r = w.get_frame_rect();
     let placement = 0;
     if (w.minimized) placement = 1;
-    else if (w.get_maximized() === Meta.MaximizeFlags.BOTH) placement = 2;
+    else if (maximizeFlags(w) === Meta.MaximizeFlags.BOTH) placement = 2;
     return [w.get_id(), xidOf(w), Math.max(w.get_pid(), 0), w.get_title() || '',
         [r.x, r.y, r.width, r.height], placement, w.is_above()];
+}
+
+// Mutter 49 renamed get_maximized() get_maximize_flags(): ask for the one there is.
+/** @param {Meta.Window} w */
+function maximizeFlags(w) {
+    /** @type {{get_maximize_flags?: () => Meta.MaximizeFlags, get_maximized?: () => Meta.MaximizeFlags}} */
+    const window = w;
+    return window.get_maximize_flags ? window.get_maximize_flags() : window.get_maximized();
 }
 
 // Windows of the active workspace from the top of the stack down.
@@ -123,6 +162,13 @@ function stacked() {
     return global.display.sort_windows_by_stacking(windows).reverse();
 }
 
+/**
+ * @param {Meta.Window} w
+ * @param {number} x
+ * @param {number} y
+ * @param {number} width
+ * @param {number} height
+ */
 function place(w, x, y, width, height) {
     const r = w.get_frame_rect();
     if (r.width === width && r.height === height)
@@ -133,24 +179,28 @@ function place(w, x, y, width, height) {
 
 // Only the zandrel program may use the interface: the process behind a bus
 // name must run one of the executables that metadata.json names.
+/** @param {string} sender */
 function executableOf(sender) {
     try {
         const reply = Gio.DBus.session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
             'org.freedesktop.DBus', 'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]),
             new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, 1000, null);
-        const [pid] = reply.deepUnpack();
+        const [pid] = /** @type {[number]} */ (reply.deepUnpack());
         return GLib.file_read_link(`/proc/${pid}/exe`);
     } catch (e) {
         return null;
     }
 }
 
-// Mutter 44 moved the cursor tracker from the display to the backend.
+// Mutter 48 hands out the cursor tracker from the backend; before, from the display.
 function cursorTracker() {
     /** @type {{get_cursor_tracker?: () => Meta.CursorTracker}} */
-    const backend = global.backend;
-    return backend.get_cursor_tracker ? backend.get_cursor_tracker()
-        : Meta.CursorTracker.get_for_display(global.display);
+    const backend = /** @type {unknown} */ (global.backend);
+    /** @type {{get_for_display?: (display: Meta.Display) => Meta.CursorTracker}} */
+    const trackers = /** @type {unknown} */ (Meta.CursorTracker);
+    if (backend.get_cursor_tracker) return backend.get_cursor_tracker();
+    if (trackers.get_for_display) return trackers.get_for_display(global.display);
+    throw new Error('no cursor tracker');
 }
 
 // Every window by its id, kept from mutter's own signals, so that finding one
@@ -159,7 +209,8 @@ class Windows {
     constructor() {
         this._byId = new Map();
         for (const w of global.display.list_all_windows()) this._add(w);
-        this._createdId = global.display.connect('window-created', (display, w) => this._add(w));
+        this._createdId = global.display.connect('window-created',
+            /** @param {Meta.Display} display @param {Meta.Window} w */ (display, w) => this._add(w));
     }
 
     destroy() {
@@ -190,24 +241,26 @@ const WINDOW_SIGNALS = ['position-changed', 'size-changed', 'notify::minimized',
     'notify::maximized-horizontally', 'notify::maximized-vertically'];
 
 export class Service {
+    /** @param {string[]} allowed the executables that may use the interface */
     constructor(allowed) {
         this._allowed = allowed;
-        // bus name -> {watch, guards: Map id -> [x, y, w, h], f7, input,
-        // windows: Map id -> the description last sent}
-        this._clients = new Map();
+        /** @type {Map<string, Client>} */
+        this._clients = new Map();  // bus name -> client
         this._windows = new Windows();
-        // id -> {window, handlers, inside}: the windows some client watches,
-        // and whether the pointer was inside the frame when last sent.
+        /** @type {Map<number, Watched>} the windows some client watches */
         this._watched = new Map();
-        this._inputSent = null;  // [x, y, keys] as last sent
-        this._inputSentAt = 0;   // when, in us of the monotonic clock
+        /** @type {number[] | null} [x, y, keys] as last sent */
+        this._inputSent = null;
+        this._inputSentAt = 0;  // when, in us of the monotonic clock
         this._inputTimeout = 0;
+        /** @type {InputHandlers | null} */
         this._inputHandlers = null;
         this._f7Action = 0;
         this._f7Held = false;
         this._f7Timeout = 0;
-        this._keyboard = new Gio.Settings({ schema_id: 'org.gnome.desktop.peripherals.keyboard' });
-        this._accelId = global.display.connect('accelerator-activated', (display, action) => {
+        this._keyboard = Gio.Settings.new('org.gnome.desktop.peripherals.keyboard');
+        this._accelId = global.display.connect('accelerator-activated',
+            (/** @type {Meta.Display} */ display, /** @type {number} */ action) => {
             if (action === this._f7Action) this._f7Pressed();
         });
         this._dbus = Gio.DBusExportedObject.wrapJSObject(IFACE, this);
@@ -227,6 +280,7 @@ export class Service {
 
     // --- Clients -----------------------------------------------------------------
 
+    /** @param {Invocation} invocation */
     _client(invocation) {
         const sender = invocation.get_sender();
         let client = this._clients.get(sender);
@@ -245,6 +299,7 @@ export class Service {
     }
 
     // A client that leaves the bus gets its guarded windows put back.
+    /** @param {string} sender */
     _forget(sender) {
         const client = this._clients.get(sender);
         if (!client) return;
@@ -262,6 +317,11 @@ export class Service {
     }
 
     // Answers a call with body's value, of the one out argument of `type`.
+    /**
+     * @param {Invocation} invocation
+     * @param {string} type
+     * @param {(client: Client) => unknown} body
+     */
     _call(invocation, type, body) {
         const client = this._client(invocation);
         if (!client) return;
@@ -277,6 +337,11 @@ export class Service {
 
     // An action on a window; its watchers learn what it changed before the
     // caller has the answer.
+    /**
+     * @param {Invocation} invocation
+     * @param {number} id
+     * @param {(w: Meta.Window, client: Client) => void} action
+     */
     _withWindow(invocation, id, action) {
         this._call(invocation, '(b)', client => {
             const w = this._windows.find(id);
@@ -390,6 +455,7 @@ export class Service {
         }
     }
 
+    /** @returns {[number, number, number]} x, y and the key bits */
     _input() {
         const [x, y, mods] = global.get_pointer();
         let keys = 0;
@@ -461,6 +527,7 @@ export class Service {
         this._setGrab([...this._clients.values()].some(c => c.f7));
     }
 
+    /** @param {boolean} grab */
     _setGrab(grab) {
         if (grab === (this._f7Action !== 0)) return;
         if (grab) {
@@ -502,16 +569,28 @@ export class Service {
 
     // --- The interface -------------------------------------------------------------
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     HelloAsync(params, invocation) {
         this._call(invocation, '(u)', () => VERSION);
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     InputAsync(params, invocation) {
         const client = this._client(invocation);
         if (!client) return;
         invocation.return_value(new GLib.Variant('(iiu)', this._input()));
     }
 
+    /**
+     * @param {[number, number]} args x, y
+     * @param {Invocation} invocation
+     */
     WindowAtAsync([x, y], invocation) {
         this._call(invocation, `(${WINDOW})`, () => {
             const workspace = global.workspace_manager.get_active_workspace();
@@ -521,18 +600,34 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     WindowAsync([id], invocation) {
         this._call(invocation, `(${WINDOW})`, () => describe(this._windows.find(id)));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     WindowsAsync(params, invocation) {
         this._call(invocation, `(a${WINDOW})`, () => stacked().map(describe));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     ActiveAsync(params, invocation) {
         this._call(invocation, `(${WINDOW})`, () => describe(global.display.focus_window));
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     ActivateAsync([id], invocation) {
         this._call(invocation, `(${WINDOW})`, () => {
             const previous = describe(global.display.focus_window);
@@ -545,18 +640,34 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number, number, number, number, number]} args id, x, y, width, height
+     * @param {Invocation} invocation
+     */
     MoveAsync([id, x, y, width, height], invocation) {
         this._withWindow(invocation, id, w => place(w, x, y, width, height));
     }
 
+    /**
+     * @param {[number, boolean]} args id, minimized
+     * @param {Invocation} invocation
+     */
     SetMinimizedAsync([id, minimized], invocation) {
         this._withWindow(invocation, id, w => (minimized ? w.minimize() : w.unminimize()));
     }
 
+    /**
+     * @param {[number, boolean]} args id, above
+     * @param {Invocation} invocation
+     */
     SetAboveAsync([id, above], invocation) {
         this._withWindow(invocation, id, w => (above ? w.make_above() : w.unmake_above()));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     MonitorsAsync(params, invocation) {
         this._call(invocation, '(a((iiii)(iiii)bu))', () => {
             const display = global.display;
@@ -573,6 +684,10 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[boolean]} args grab
+     * @param {Invocation} invocation
+     */
     GrabF7Async([grab], invocation) {
         this._call(invocation, '(b)', client => {
             client.f7 = grab;
@@ -581,16 +696,28 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number, number, number, number, number]} args id, x, y, width, height
+     * @param {Invocation} invocation
+     */
     GuardAsync([id, x, y, width, height], invocation) {
         this._withWindow(invocation, id, (w, client) => client.guards.set(id, [x, y, width, height]));
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     UnguardAsync([id], invocation) {
         this._call(invocation, '(b)', client => client.guards.delete(id));
     }
 
     // From now on (or no longer) the caller gets InputChanged whenever the
     // pointer or the keys change; the first comes before this answers.
+    /**
+     * @param {[boolean]} args watch
+     * @param {Invocation} invocation
+     */
     WatchInputAsync([watch], invocation) {
         this._call(invocation, '(b)', client => {
             client.input = watch;
@@ -603,6 +730,10 @@ export class Service {
     // From now on (or no longer) the caller gets WindowChanged whenever the
     // window's frame, placement or existence changes; the first comes before
     // this answers. False for a window that is not there (sent as none).
+    /**
+     * @param {[number, boolean]} args id, watch
+     * @param {Invocation} invocation
+     */
     WatchAsync([id, watch], invocation) {
         this._call(invocation, '(b)', client => {
             if (watch) return this._watch(client, invocation.get_sender(), id);
@@ -613,6 +744,11 @@ export class Service {
     }
 }
 
+/**
+ * @param {Rectangle} r
+ * @param {number} x
+ * @param {number} y
+ */
 function contains(r, x, y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }

@@ -126,6 +126,13 @@ struct Foreign {
     // (_GTK_FRAME_EXTENTS), read when met and again after it changes.
     Extents shadow;
     bool shadow_stale = false;
+    // Top-levels: the invisible border the window manager keeps around the
+    // frame it draws (mutter, muffin and marco keep one to resize by), from
+    // the client's place in the frame and _NET_FRAME_EXTENTS; read again after
+    // a new frame, a frame of another size, a client configured anew or new
+    // extents. Owned by cache.cpp.
+    Extents invisible;
+    bool invisible_stale = true;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
     bool hidden_mapped = false;   // it was on screen when we hid it (so we map it again)
@@ -375,9 +382,17 @@ private:
     Foreign* known(xcb_window_t w);
     xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
     // A top-level's outer rectangle: where it was kept while hidden, else its
-    // frame less its shadow.
+    // frame less what of it shows nothing.
     std::optional<Rect> toplevel_outer(Foreign& f, xcb_window_t w);
     Extents shadow_of(Foreign& f, xcb_window_t w);
+    // What of a top-level's frame (found already) shows nothing: its invisible
+    // border and its shadow.
+    Extents unseen_of(Foreign& f, xcb_window_t w);
+    // Moves a top-level's outer rectangle to `outer` through its frame.
+    bool move_foreign(Foreign& f, xcb_window_t w, Rect outer);
+    // Waits, a bounded time, until the frame found for a top-level holds it;
+    // false when it does not, or when the window has gone.
+    bool await_frame_laid_out(Foreign& f, xcb_window_t w);
     int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
     std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
@@ -409,6 +424,9 @@ private:
     xcb_window_t frame_for(Foreign& f, xcb_window_t w);  // 0 once the window has gone
     // The one place that forgets a frame: re-parented, re-mapped, gone.
     void drop_frame(Foreign& f);
+    // The invisible border around a top-level's frame (found already), read
+    // again when an event has said it may have changed.
+    Extents invisible_of(Foreign& f, xcb_window_t w);
     std::optional<WindowStates> states(Foreign& f, xcb_window_t w);  // nullopt: gone
     // A child window's rectangle on the screen; nullopt once it has gone.
     std::optional<Rect> screen_rect_of_child(Foreign& f, xcb_window_t w);
@@ -428,6 +446,10 @@ private:
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
     NativeId as_ours(xcb_window_t w);            // our top-level for w (or its icon); 0 if none
     bool is_ours(xcb_window_t w) const;
+    // What shows at `p` below the root's child `top` (0: the desktop), and
+    // whether `p` lies on what shows of a top-level.
+    xcb_window_t beneath(xcb_window_t top, Point p);
+    bool shows_at(xcb_window_t client, Point p);
 
     // --- title.cpp: window titles -------------------------------------------------------
     NameCookies name_requests(xcb_window_t w);
