@@ -12,7 +12,7 @@
 #   - dodge latency, on each, over DODGES entries spread over the tick.
 # Rounds take turns: each shell alone, Zandrel on it, Zandrel on X11.
 #   bench/gnome.sh [BUILD_DIR]       (a Release build with the GNOME desktop)
-#   ROUNDS=5 RUN_SECONDS=10 CROWDS="2 100" DODGES=100 X11_DISPLAY=:N bench/gnome.sh
+#   ROUNDS=5 RUN_SECONDS=15 SETTLE=8 CROWDS="2 100" DODGES=100 X11_DISPLAY=:N bench/gnome.sh
 # BASELINE=OTHER_BUILD: an earlier build's zandrel, with the extension it was
 # built with (OTHER_BUILD/gnome-shell/zandrel@zandrel.org/extension.js and
 # metadata.json.in), in a second shell of its own, measured in the same rounds.
@@ -26,9 +26,12 @@ bench=$build/bench_tick
 [ -x "$build/zandrel" ] && [ -x "$bench" ] || { echo "build $build first (Release, with X11 and GNOME)"; exit 1; }
 command -v gnome-shell >/dev/null || { echo "gnome-shell is not installed"; exit 1; }
 rounds=${ROUNDS:-5}
-seconds=${RUN_SECONDS:-10}
+seconds=${RUN_SECONDS:-15}
 crowds=${CROWDS:-2 100}
 dodges=${DODGES:-100}
+# Seconds between the watcher's start and the measurement: the shell's own
+# work after a start (the attach, the fold, its garbage collector) settles first.
+settle=${SETTLE:-8}
 x11_display=${X11_DISPLAY:-:$((170 + RANDOM % 100))}
 out=${OUT:-$build/bench-gnome}
 mkdir -p "$out"
@@ -129,8 +132,8 @@ run_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { 
 
 # measure WHAT CROWD ROUND: WHAT is SHELL-idle, SHELL-zandrel or x11. Appends to
 # $out/ticks.dat, per tick in us, the watcher's CPU, its shell's, its XWayland's
-# and the X server's (Xvfb), and the bus messages of the watcher (in
-# RUN_SECONDS + 2).
+# and the X server's (Xvfb), and the bus messages of the watcher (counted
+# from the start of the settling to the end).
 measure() {
     local what=$1 count=$2 round=$3 tag=${1%-*} pid="" p0=0 p1=0 g0=0 g1=0 w0=0 w1=0 x0 x1 xw="" msgs=0
     case $what in
@@ -145,15 +148,15 @@ measure() {
         pid=$!
         ;;
     esac
-    # The bus messages are counted over a window 2 s longer than the CPU's, so
+    # The bus messages are counted over a window longer than the CPU's, so
     # that the counter's own coming and going on the bus (which wakes the
     # shell) falls outside the CPU's.
     local counter=""
     if [ -n "$pid" ] && [ "$tag" != x11 ]; then
-        start_in "$tag" "$helper" messages "$pid" $((seconds + 2)) >"$out/messages.count" &
+        start_in "$tag" "$helper" messages "$pid" "$(awk -v s="$settle" -v r="$seconds" 'BEGIN { print s + r + 1 }')" >"$out/messages.count" &
         counter=$!
     fi
-    sleep 1.5
+    sleep "$settle"
     [ "$tag" != x11 ] && xw=$(xwayland_pid "$tag")
     [ -n "$pid" ] && p0=$(run_us "$pid")
     [ "$tag" != x11 ] && { g0=$(run_us "${shell_pid[$tag]}"); w0=$(run_us "${xw:-0}"); }
@@ -195,7 +198,7 @@ done
 # Per round: a shell's (and its XWayland's) CPU less that round's idle run of
 # the same shell; per crowd the medians of the rounds and the ratios to the X11
 # figure; over all rounds the medians of the ratios.
-awk -v ticks="$(((seconds + 2) * 10))" -v shells="${shells[*]}" '
+awk -v ticks="$(awk -v s="$settle" -v r="$seconds" 'BEGIN { print (s + r + 1) * 10 }')" -v shells="${shells[*]}" '
     function med(list,    n, a, i, j, t) {
         n = split(list, a, " ")
         for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }

@@ -100,7 +100,9 @@ bool hello(GDBusConnection* bus, std::string* error)
         if (version >= kVersion) return true;
         const char* uuid = extension_uuid_for(shell_version(bus));
         *error = "the GNOME Shell extension " + std::string(uuid ? uuid : "of zandrel") +
-                 " is older than this program; only X11 (XWayland) windows can be attached";
+                 " that the Shell runs is older than this program (the Shell loads the one "
+                 "installed with it at the next login); until then only X11 (XWayland) windows "
+                 "can be attached";
         return false;
     }
     gchar* remote = g_dbus_error_get_remote_error(e.get());
