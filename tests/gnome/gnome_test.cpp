@@ -306,15 +306,18 @@ TEST_F(Gnome, TheExtensionSendsToZandrelAlone)
 {
     const auto stranger = BusCounter::listener(shell().bus_address(), "org.zandrel.Desktop1");
     ASSERT_TRUE(stranger->ok());
-    GError* error = nullptr;
-    Variant r = shell().call("WatchInput", g_variant_new("(b)", TRUE), "(b)", &error,
-                             "org.zandrel.Desktop", "/org/zandrel/Desktop", "org.zandrel.Desktop1");
-    ASSERT_FALSE(r);
-    ASSERT_TRUE(error);
-    gchar* remote = g_dbus_error_get_remote_error(error);
-    EXPECT_STREQ(remote, "org.zandrel.Desktop1.Error.Denied");
-    g_free(remote);
-    g_error_free(error);
+    auto refused = [&](const char* method, GVariant* params) {
+        GError* error = nullptr;
+        const bool answered = shell().call(method, params, "(b)", &error, "org.zandrel.Desktop",
+                                           "/org/zandrel/Desktop", "org.zandrel.Desktop1") != nullptr;
+        gchar* remote = error ? g_dbus_error_get_remote_error(error) : nullptr;
+        const bool denied = remote && std::string(remote) == "org.zandrel.Desktop1.Error.Denied";
+        g_free(remote);
+        if (error) g_error_free(error);
+        return !answered && denied;
+    };
+    EXPECT_TRUE(refused("WatchInput", g_variant_new("(b)", TRUE)));
+    EXPECT_TRUE(refused("Watch", g_variant_new("(tb)", guint64{1}, TRUE)));
 
     const std::string name = title("Gtk alone");
     const Frame start = start_gtk(name, kHome);
