@@ -1,6 +1,7 @@
 // The process entry: joins the arguments into the command line, opens the
-// desktop named by $DISPLAY (on GNOME under Wayland, through the GNOME Shell
-// extension, with our own windows on XWayland) and runs the program on it.
+// desktop named by $DISPLAY (on GNOME under Wayland through the GNOME Shell
+// extension, on KDE Plasma under Wayland through the KWin script, with our
+// own windows on XWayland) and runs the program on it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,9 @@
 #endif
 #ifdef ZANDREL_HAVE_GNOME
 #include "winsys/gnome/gnome_desktop.h"
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+#include "winsys/kwin/kwin_desktop.h"
 #endif
 
 extern const winsys::res::Module zandrel_resources;
@@ -44,8 +48,13 @@ const char kUsage[] =
     "Hold CTRL while entering the window to work in it.\n"
     "\n"
     "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
-    "(gnome-extensions enable zandrel@zandrel.org, then log out and in); without it\n"
-    "only X11 (XWayland) windows can be attached. Elsewhere it runs on X11.\n";
+    "(gnome-extensions enable zandrel@zandrel.org, then log out and in). On KDE\n"
+    "Plasma under Wayland, it works through its KWin script (System Settings >\n"
+    "Window Management > KWin Scripts > Zandrel, or zandrelEnabled=true under\n"
+    "[Plugins] in kwinrc, then qdbus org.kde.KWin /KWin reconfigure); there,\n"
+    "applications do not see a bare CTRL press while a window is attached.\n"
+    "Without the extension or the script only X11 (XWayland) windows can be\n"
+    "attached. Elsewhere it runs on X11.\n";
 
 }  // namespace
 
@@ -79,6 +88,15 @@ int main(int argc, char** argv)
     if (winsys::gnome::wayland_session_of_gnome()) {
         if (auto gnome = winsys::gnome::open_desktop(desktop, &error)) {
             desktop = std::move(gnome);
+        } else {
+            std::fprintf(stderr, "zandrel: %s\n", error.c_str());
+        }
+    }
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+    if (winsys::kwin::wayland_session_of_kde()) {
+        if (auto kwin = winsys::kwin::open_desktop(desktop, &error)) {
+            desktop = std::move(kwin);
         } else {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         }
