@@ -81,8 +81,11 @@ public:
         const int token = ++m_token;
         const std::string name = "zandrel-test-" + std::to_string(token);
         const std::string path = m_dir + "/" + name + ".js";
+        // KWin adds " <2>" and a left-to-right mark to a caption that another
+        // window has already.
         std::ofstream(path) << "function byTitle(t) { var l = workspace.clientList();"
-                            << " for (var i = 0; i < l.length; ++i) if (l[i].caption === t)"
+                            << " for (var i = 0; i < l.length; ++i)"
+                            << " if (String(l[i].caption).replace(/ <[0-9]+>\\u200e$/, '') === t)"
                             << " return l[i]; return null; }\n"
                             << "var result = (function () {" << body << "})();\n"
                             << "callDBus('" << kTestName << "', '/org/zandrel/KWinTest', "
@@ -131,11 +134,12 @@ public:
             return f.found && f.rect.left == p.x && f.rect.top == p.y;
         });
     }
-    // Our dialog's caption starts with "Zandrel"; our icon window is the
-    // other window of ours. Activates the window of ours with `caption`.
+    // Activates a window as the task manager does a click on it: shown again
+    // if it was minimised, then made the active one.
     void activate(const std::string& caption) const
     {
-        ask("var c = byTitle(" + js_string(caption) + "); if (c) workspace.activeClient = c;");
+        ask("var c = byTitle(" + js_string(caption) +
+            "); if (c) { c.minimized = false; workspace.activeClient = c; }");
     }
     bool script_loaded() const
     {

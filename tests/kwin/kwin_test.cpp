@@ -141,6 +141,18 @@ protected:
         return attached;
     }
 
+    // Moves the pointer off the target and gives three ticks the time to see
+    // it there: the target stays put meanwhile.
+    testing::AssertionResult step_off(const std::string& name)
+    {
+        const Rect before = kwin().frame(name).rect;
+        park();
+        if (holds_for([&] { return kwin().frame(name).rect == before; }, 300))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the target moved off " << testing::PrintToString(before);
+    }
+
     // The dialog, once it shows, moved off the targets.
     std::optional<Rect> shown_dialog()
     {
@@ -176,6 +188,243 @@ TEST_F(Kde, CommandLineAttachAndTheFourCornersExactToTheFrame)
                                 at({kScreenW - w, kScreenH - h}, start.rect),
                                 at({kScreenW - w, 0}, start.rect), at({0, 0}, start.rect)}));
     EXPECT_EQ(log(), "");
+}
+
+// After a command-line attach the dialog folds into a minimised window of
+// ours, which the task manager shows; activating it, as a click there does,
+// brings the dialog back, attached.
+TEST_F(Kde, TheFoldedDialogComesBackFromTheTaskManager)
+{
+    const std::string name = title("Gtk fold");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    start_zandrel({name});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    const std::string caption = "Zandrel -> " + name;
+    EXPECT_TRUE(eventually([&] { return kwin().frame(caption).minimized; }));
+    pointer_to(center(start.rect));
+    EXPECT_TRUE(eventually([&] { return kwin().frame(name).rect == at({0, 0}, start.rect); }));
+    park();
+    kwin().activate(caption);
+    EXPECT_TRUE(eventually([&] {
+        const Frame f = kwin().frame(caption);
+        return f.found && !f.minimized && f.rect.width() > 400;
+    }));
+}
+
+// In hide mode the target is minimised while the pointer is over where it
+// was and comes back, unmoved, once the pointer has left; twice. SIGTERM
+// while it is hidden shows it again.
+TEST_F(Kde, HideModeMinimisesTheTargetAndSigtermShowsItAgain)
+{
+    const std::string name = title("Gtk hide");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    Process& zandrel = start_zandrel({name, "/QUORRIN"});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    for (int round = 0; round < 2; ++round) {
+        pointer_to(center(start.rect));
+        EXPECT_TRUE(eventually([&] { return kwin().frame(name).minimized; })) << round;
+        park();
+        EXPECT_TRUE(eventually([&] {
+            const Frame f = kwin().frame(name);
+            return !f.minimized && f.rect == start.rect;
+        })) << round;
+    }
+    pointer_to(center(start.rect));
+    ASSERT_TRUE(eventually([&] { return kwin().frame(name).minimized; }));
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0);
+    const Frame f = kwin().frame(name);
+    EXPECT_FALSE(f.minimized);
+    EXPECT_EQ(f.rect, start.rect);
+    EXPECT_EQ(log().find("zandrel:"), std::string::npos) << log();
+    EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+}
+
+// With either CTRL key held on entry the target stays put while the pointer
+// is in it; entered again without CTRL, it dodges.
+TEST_F(Kde, CtrlHeldOnEntryLetsTheUserWorkInTheTarget)
+{
+    for (const int ctrl : {kKeyLeftCtrl, kKeyRightCtrl}) {
+        SCOPED_TRACE(ctrl == kKeyLeftCtrl ? "Control_L" : "Control_R");
+        const std::string name = title("Gtk ctrl");
+        const Frame start = start_gtk(name, kHome);
+        ASSERT_TRUE(start.found);
+        Process& zandrel = start_zandrel({name});
+        ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+        hold(ctrl);
+        pointer_to(center(start.rect));
+        EXPECT_TRUE(holds_for([&] { return kwin().frame(name).rect == start.rect; }, 500));
+        release(ctrl);
+        EXPECT_TRUE(step_off(name));
+        pointer_to(center(start.rect));
+        EXPECT_TRUE(eventually([&] { return kwin().frame(name).rect == at({0, 0}, start.rect); }));
+        park();
+        zandrel.signal(SIGTERM);
+        EXPECT_EQ(zandrel.wait_exit(), 0);
+    }
+}
+
+// F7 held over our own dialog attaches nothing; over the target's title bar
+// it attaches. Once attached, F7 typed into the target reaches it, and again
+// after zandrel has ended on SIGTERM.
+TEST_F(Kde, F7PicksTheTargetAndThenReachesIt)
+{
+    Process& zandrel = start_zandrel({});
+    const auto dialog = shown_dialog();
+    ASSERT_TRUE(dialog) << log();
+    const std::string name = title("Gtk pick");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    pointer_to({dialog->left + 40, dialog->top + 15});
+    hold(kKeyF7);
+    EXPECT_TRUE(holds_for([&] { return !attached_to(name); }, 400));
+    release(kKeyF7);
+    EXPECT_TRUE(pick(name, start.rect)) << log();
+    EXPECT_EQ(read_file(keylog(name)), "") << "F7 reached the target during the pick";
+    kwin().activate(name);
+    EXPECT_TRUE(f7_reaches(name));
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0);
+    std::filesystem::remove(keylog(name));
+    EXPECT_TRUE(f7_reaches(name));
+}
+
+// A zandrel killed while it waits for a pick holds F7 no longer: the script
+// gives it back, and F7 reaches the focused application again.
+TEST_F(Kde, F7GoesBackWhenAPickingZandrelIsKilled)
+{
+    const std::string name = title("Gtk f7 back");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    Process& zandrel = start_zandrel({});
+    ASSERT_TRUE(shown_dialog()) << log();
+    // Picking: F7 is zandrel's now, and held over no window it attaches nothing.
+    park();
+    ASSERT_TRUE(eventually([&] {
+        auto r = kwin().call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                             "isGlobalShortcutAvailable",
+                             g_variant_new("(is)", 0x01000036, "other"), "(b)");
+        gboolean available = TRUE;
+        if (r) g_variant_get(r.get(), "(b)", &available);
+        return !available;
+    }));
+    zandrel.signal(SIGKILL);
+    ASSERT_TRUE(zandrel.wait_exit());
+    kwin().activate(name);
+    EXPECT_TRUE(f7_reaches(name));
+}
+
+// Killed with SIGKILL after a dodge, or while the target is hidden, zandrel
+// cannot put it back; the script does, within 2 s, with no second start.
+TEST_F(Kde, TheScriptPutsTheTargetBackWhenZandrelIsKilled)
+{
+    for (const bool hide_mode : {false, true}) {
+        SCOPED_TRACE(hide_mode ? "hidden" : "dodged");
+        const std::string name = title("Gtk kill");
+        const Frame start = start_gtk(name, kHome);
+        ASSERT_TRUE(start.found);
+        std::vector<std::string> args{name};
+        if (hide_mode) args.push_back("/QUORRIN");
+        Process& zandrel = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+        pointer_to(center(start.rect));
+        ASSERT_TRUE(eventually([&] {
+            const Frame f = kwin().frame(name);
+            return hide_mode ? f.minimized : f.rect == at({0, 0}, start.rect);
+        }));
+        park();
+        if (hide_mode) pointer_to(center(start.rect));
+        zandrel.signal(SIGKILL);
+        ASSERT_TRUE(zandrel.wait_exit());
+        EXPECT_TRUE(eventually(
+            [&] {
+                const Frame f = kwin().frame(name);
+                return !f.minimized && f.rect == start.rect;
+            },
+            2000))
+            << testing::PrintToString(kwin().frame(name).rect);
+        park();
+    }
+}
+
+// /ONTOP keeps the target above; /WORKAREA and /MONITOR use the corners of
+// the script's work area and of the target's own output (here the second).
+TEST_F(Kde, OnTopWorkAreaAndTheSecondMonitor)
+{
+    const std::string name = title("Gtk ontop");
+    const Frame start = start_gtk(name, {kScreenW + 300, 200});
+    ASSERT_TRUE(start.found);
+    ASSERT_FALSE(start.above);
+    Process& zandrel = start_zandrel({name, "/ONTOP", "/MONITOR", "/WORKAREA"});
+    ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    EXPECT_TRUE(eventually([&] { return kwin().frame(name).above; }));
+    // The work area of a session with no panel is the whole output.
+    const std::string area = kwin().ask(
+        "var a = workspace.clientArea(KWin.MaximizeArea, 1, workspace.currentDesktop);"
+        " return [a.x, a.y, a.width, a.height];");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(area.c_str(), "[%d,%d,%d,%d]", &x, &y, &w, &h), 4) << area;
+    EXPECT_TRUE(dodges_through(name, start.rect,
+                               {at({x, y}, start.rect),
+                                at({x, y + h - start.rect.height()}, start.rect)}));
+    park();
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0);
+}
+
+// Another process that owns our bus name before zandrel gets the state the
+// script reports but none of its commands run: it shows no window of ours.
+TEST_F(Kde, AStrangerOnTheBusNameMovesNoWindow)
+{
+    const std::string name = title("Gtk stranger");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    Process stranger = kwin().start({"/usr/bin/python3", ZANDREL_SOURCE_DIR "/tests/kwin/stranger.py",
+                                     name, kwin().dir() + "/stranger.ticks"},
+                                    kwin().dir() + "/stranger.log");
+    ASSERT_TRUE(eventually([&] { return !read_file(kwin().dir() + "/stranger.ticks").empty(); }))
+        << read_file(kwin().dir() + "/stranger.log");
+    EXPECT_TRUE(holds_for(
+        [&] {
+            const Frame f = kwin().frame(name);
+            return f.rect == start.rect && !f.minimized;
+        },
+        1500));
+    // zandrel itself cannot take the name then, and says so.
+    Process& zandrel = start_zandrel({name});
+    EXPECT_TRUE(eventually([&] { return log().find("org.zandrel.KWin") != std::string::npos; }))
+        << log();
+    zandrel.kill_group();
+}
+
+// With the script installed but not enabled, zandrel says in one line how to
+// enable it and goes on with X11, where it dodges an XWayland window.
+TEST_F(Kde, WithoutTheScriptItSaysHowAndRunsOnX11)
+{
+    const std::string kwinrc = kwin().dir() + "/config/kwinrc";
+    std::ofstream(kwinrc) << "[Plugins]\nzandrelEnabled=false\n";
+    kwin().call("org.kde.KWin", "/KWin", "org.kde.KWin", "reconfigure", nullptr, nullptr);
+    ASSERT_TRUE(eventually([&] { return !kwin().script_loaded(); }));
+    const std::string name = title("Gtk x11");
+    const Frame start = start_gtk(name, kHome, false);
+    ASSERT_TRUE(start.found);
+    start_zandrel({name});
+    EXPECT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    EXPECT_TRUE(eventually([&] { return !log().empty(); }));
+    const std::string message = log();
+    EXPECT_NE(message.find("zandrelEnabled=true"), std::string::npos) << message;
+    EXPECT_NE(message.find("KWin Scripts"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    // XWayland learns where the pointer is only over its own windows.
+    pointer_to(center(start.rect));
+    EXPECT_TRUE(eventually([&] { return kwin().frame(name).rect.left != start.rect.left; }))
+        << testing::PrintToString(kwin().frame(name).rect);
+    m_zandrel.kill_group();
+    std::ofstream(kwinrc) << "[Plugins]\nzandrelEnabled=true\n";
+    kwin().call("org.kde.KWin", "/KWin", "org.kde.KWin", "reconfigure", nullptr, nullptr);
+    EXPECT_TRUE(eventually([&] { return kwin().script_loaded(); }));
 }
 
 }  // namespace

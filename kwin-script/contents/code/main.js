@@ -76,7 +76,7 @@ function idOf(w) { return String(w.internalId); }
 
 function onCurrentDesktop(w) {
     if (w.onAllDesktops) return true;
-    if (w.desktops && typeof w.desktops.length === 'number') {
+    if (api.version >= 6 && w.desktops && typeof w.desktops.length === 'number') {
         for (var i = 0; i < w.desktops.length; ++i)
             if (w.desktops[i] === workspace.currentDesktop) return true;
         return false;
@@ -85,6 +85,10 @@ function onCurrentDesktop(w) {
 }
 
 function rectOf(r) { return [r.x, r.y, r.width, r.height]; }
+
+// KWin tells windows of one caption apart with a suffix (" <2>" and a
+// left-to-right mark) that is not the window's title.
+function titleOf(w) { return String(w.caption).replace(/ <[0-9]+>\u200e$/, ''); }
 
 // --- What the program reads ---------------------------------------------------------
 
@@ -107,7 +111,7 @@ function windowState(w) {
         i: idOf(w),
         x: w.windowId || 0,
         p: w.pid || 0,
-        t: String(w.caption),
+        t: titleOf(w),
         f: rectOf(w.frameGeometry),
         m: !!w.minimized,
         M: isMaximized(w),
@@ -158,7 +162,6 @@ var candidate = '';   // the name's owner while it is not proven yet
 var epoch = 0;        // counts the owners served, so the program sees a restart of ours
 var done = 0;         // the last command run
 var homes = {};       // internalId -> attach-time rectangle
-var raised = {};      // internalId -> true for windows this script set above
 var lastSent = 0;
 var lastReply = 0;
 var unanswered = 0;   // Ticks sent and not answered (a failed call never answers)
@@ -180,10 +183,7 @@ function run(command) {
         if (w) w.minimized = command[3];
         break;
     case 'above':
-        if (w) {
-            w.keepAbove = command[3];
-            if (command[3]) raised[command[2]] = true; else delete raised[command[2]];
-        }
+        if (w) w.keepAbove = command[3];
         break;
     case 'activate':
         if (w) api.activate(w);
@@ -224,6 +224,7 @@ function onReply(from, text) {
 
 function tickTo(name, body) {
     lastSent = now();
+    heartbeat.start();
     if (unanswered > 0 && !watchdog.active) {
         watchedSince = lastSent;
         watchdog.start();
@@ -246,6 +247,7 @@ function send() {
         tickTo(to, body);
     }
     if (!owner) resolve();
+    if (!heartbeat.active) heartbeat.start();
 }
 
 // Something the program reads changed: a Tick goes out now, or COALESCE_MS
@@ -316,10 +318,8 @@ function lost() {
         if (!w) continue;
         w.minimized = false;
         w.frameGeometry = homes[id];
-        if (raised[id]) w.keepAbove = false;
     }
     homes = {};
-    raised = {};
     if (owner) {
         for (var i = 0; i < SHORTCUT_ACTIONS.length; ++i) {
             callDBus('org.kde.kglobalaccel', '/kglobalaccel', 'org.kde.KGlobalAccel', 'unregister',
@@ -329,6 +329,9 @@ function lost() {
     owner = candidate = '';
     done = 0;
     unanswered = 0;
+    // A new program may own the name already.
+    resolving = 0;
+    resolve();
 }
 
 // A live program answers the Tick it holds as soon as the next one reaches it.
@@ -336,9 +339,6 @@ function onWatchdog() {
     if (lastReply < watchedSince && (owner || candidate)) lost();
 }
 
-function onHeartbeat() {
-    if (now() - lastSent >= HEARTBEAT_MS - COALESCE_MS) send();
-}
 
 // --- Signals --------------------------------------------------------------------------
 
@@ -374,7 +374,6 @@ function onRemoved(w) {
     delete byId[id];
     delete maximized[id];
     delete homes[id];
-    delete raised[id];
     windowChanged();
 }
 
@@ -385,9 +384,11 @@ var watchdog = new QTimer();
 watchdog.singleShot = true;
 watchdog.interval = GRACE_MS;
 watchdog.timeout.connect(onWatchdog);
+// A Tick goes out HEARTBEAT_MS after the last one at the latest.
 var heartbeat = new QTimer();
+heartbeat.singleShot = true;
 heartbeat.interval = HEARTBEAT_MS;
-heartbeat.timeout.connect(onHeartbeat);
+heartbeat.timeout.connect(send);
 
 (function start() {
     var windows = api.windows();
@@ -412,6 +413,5 @@ heartbeat.timeout.connect(onHeartbeat);
         });
     }
     connect(workspace, 'cursorPosChanged', changed);
-    heartbeat.start();
     send();
 })();
