@@ -10,7 +10,7 @@ zandrel_build_packages=(
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
     libxcb-randr0-dev libxcb-xinerama0-dev libxcb-xinput-dev libxcb-record0-dev libglib2.0-dev
-    libgtest-dev librapidcheck-dev
+    libjson-glib-dev libgtest-dev librapidcheck-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.
@@ -19,9 +19,12 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # that draws its own frame), more window managers to run them under (xfwm4
 # reads its settings over a D-Bus session), several monitors (a nested Xephyr
 # with Xinerama heads, and xrandr to set monitors), and a headless GNOME Shell
-# with native Wayland targets (a GTK 3 window in Python, foot).
+# with native Wayland targets (a GTK 3 window in Python, foot); a headless
+# KWin, driven through its fake-input protocol (a small Wayland client built
+# from the protocol's description), and node for the KWin script's own test.
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
-    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
+    kwin-wayland libwayland-dev plasma-wayland-protocols qdbus-qt5 nodejs)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the

@@ -10,8 +10,6 @@ namespace {
 
 using namespace kt;
 
-// Control centres of the main dialog, in its client pixels.
-inline constexpr Point kUnattach{2 * 94 + 39, 2 * 123 + 16};
 
 // Where the targets start: clear of every corner and of the centre, where
 // KWin puts a new window and our dialog.
@@ -208,7 +206,7 @@ TEST_F(Kde, TheFoldedDialogComesBackFromTheTaskManager)
     kwin().activate(caption);
     EXPECT_TRUE(eventually([&] {
         const Frame f = kwin().frame(caption);
-        return f.found && !f.minimized && f.rect.width() > 400;
+        return f.found && !f.minimized && f.rect.height() > 300;
     }));
 }
 

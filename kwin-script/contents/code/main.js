@@ -180,10 +180,10 @@ function run(command) {
         if (w) w.frameGeometry = { x: command[3], y: command[4], width: command[5], height: command[6] };
         break;
     case 'minimize':
-        if (w) w.minimized = command[3];
+        if (w) w.minimized = !!command[3];
         break;
     case 'above':
-        if (w) w.keepAbove = command[3];
+        if (w) w.keepAbove = !!command[3];
         break;
     case 'activate':
         if (w) api.activate(w);
