@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "WMAINDLG.h"
@@ -85,24 +86,33 @@ int main(int argc, char** argv)
         return 1;
     }
     winsys::x11::deliver_signals(*desktop);
+    // On a Wayland session of a desktop whose compositor works for us, the
+    // desktop over it, with our own windows on XWayland; without its helper
+    // there, one line on stderr and X11 alone.
+    using OpenOver = std::unique_ptr<winsys::Desktop> (*)(std::unique_ptr<winsys::Desktop>&,
+                                                         std::string*);
+    struct Compositor {
+        bool (*session)();
+        OpenOver open;
+    };
+    const Compositor compositors[] = {
 #ifdef ZANDREL_HAVE_GNOME
-    if (winsys::gnome::wayland_session_of_gnome()) {
-        if (auto gnome = winsys::gnome::open_desktop(desktop, &error)) {
-            desktop = std::move(gnome);
-        } else {
-            std::fprintf(stderr, "zandrel: %s\n", error.c_str());
-        }
-    }
+        {winsys::gnome::wayland_session_of_gnome, winsys::gnome::open_desktop},
 #endif
 #ifdef ZANDREL_HAVE_KWIN
-    if (winsys::kwin::wayland_session_of_kde()) {
-        if (auto kwin = winsys::kwin::open_desktop(desktop, &error)) {
-            desktop = std::move(kwin);
+        {winsys::kwin::wayland_session_of_kde, winsys::kwin::open_desktop},
+#endif
+        {nullptr, nullptr},
+    };
+    for (const Compositor& c : compositors) {
+        if (!c.session || !c.session()) continue;
+        if (auto over = c.open(desktop, &error)) {
+            desktop = std::move(over);
         } else {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         }
+        break;
     }
-#endif
     winsys::open(*desktop, zandrel_resources);
     int code = 0;
     if (restore_only) {

@@ -35,9 +35,9 @@ inline constexpr int kScreenW = 1280, kScreenH = 720;  // each output
 // Evdev codes, as the fake keyboard takes them.
 inline constexpr int kKeyF7 = 65, kKeyLeftCtrl = 29, kKeyRightCtrl = 97, kButtonLeft = 272;
 
-inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+using xt::center;
 inline Rect rect_of(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
-inline Rect at(Point p, const Rect& size) { return rect_of(p.x, p.y, size.width(), size.height()); }
+inline Rect at(Point p, const Rect& size) { return xt::at(p.x, p.y, size); }
 
 // What KWin says of a window.
 struct Frame {
