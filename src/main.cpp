@@ -53,8 +53,8 @@ const char kUsage[] =
     "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in). On\n"
     "KDE Plasma under Wayland, it works through its KWin script (System Settings >\n"
     "Window Management > KWin Scripts > Zandrel, or zandrelEnabled=true under\n"
-    "[Plugins] in kwinrc, then qdbus org.kde.KWin /KWin reconfigure); there,\n"
-    "applications do not see a bare CTRL press while a window is attached.\n"
+    "[Plugins] in kwinrc and KWin told to reconfigure, as the manual page says);\n"
+    "there, applications do not see a bare CTRL press while a window is attached.\n"
     "Without the extension or the script only X11 (XWayland) windows can be\n"
     "attached. Elsewhere it runs on X11.\n";
 

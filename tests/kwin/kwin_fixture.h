@@ -233,6 +233,7 @@ private:
                  "KDE_FULL_SESSION=true",
                  "KDE_SESSION_VERSION=5",
                  "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
                  "NO_AT_BRIDGE=1"};
         m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + system},
                                   "", m_dir + "/system.log"));

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # Writes what KWin shows on one output as a PNG, through KWin's own screenshot
-# service (the session's KWin must allow the caller: a test KWin runs with
-# KWIN_WAYLAND_NO_PERMISSION_CHECKS=1). ImageMagick turns the raw pixels into
-# the PNG.
-#   screenshot.py OUTPUT_NAME PNG
+# service. KWin must allow the caller: the harness's KWin runs with
+# KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1. ImageMagick turns the raw pixels into
+# the PNG. The README's picture of KWin was taken so, in a session set up as
+# the harness sets up its own (run with that session's environment):
+#   screenshot.py OUTPUT_NAME PNG        (the first virtual output is Virtual-0)
 import os
 import subprocess
 import sys
