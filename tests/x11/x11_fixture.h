@@ -53,8 +53,9 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
-enum class Wm { none, openbox, fluxbox, icewm, xfwm4, xfwm4_compositing };
+// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it; i3
+// tiles windows, and floats those whose title starts with "Floating".
+enum class Wm { none, openbox, fluxbox, icewm, xfwm4, xfwm4_compositing, i3 };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
@@ -65,6 +66,7 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::icewm: return "Icewm";
     case Wm::xfwm4: return "Xfwm4";
     case Wm::xfwm4_compositing: return "Xfwm4Compositing";
+    case Wm::i3: return "I3";
     }
     return "Unknown";
 }
@@ -425,8 +427,10 @@ public:
                 xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr);
             const bool framed = tree && tree->parent != m_root;
             std::free(tree);
+            // i3 writes no _NET_FRAME_EXTENTS.
             return framed && !property_string(w, atom("WM_STATE")).empty() &&
-                   !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+                   (m_wm_kind == Wm::i3 ||
+                    !property_string(w, atom("_NET_FRAME_EXTENTS")).empty());
         });
     }
 
@@ -717,6 +721,15 @@ private:
             argv = {"dbus-run-session", "--", "xfwm4",
                     wm == Wm::xfwm4 ? "--compositor=off" : "--compositor=on",
                     "--sm-client-disable"};
+            break;
+        case Wm::i3:
+            // No bar, and focus only where the tests ask for it; a user's rule
+            // floats the windows the tests want floating.
+            std::ofstream(config + "/i3") << "# i3 config file (v4)\n"
+                                             "font pango:DejaVu Sans 8\n"
+                                             "focus_follows_mouse no\n"
+                                             "for_window [title=\"^Floating\"] floating enable\n";
+            argv = {"i3", "-c", config + "/i3"};
             break;
         }
         if (replaced) argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
