@@ -53,7 +53,8 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
+// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it; i3
+// tiles windows, and floats those whose title starts with "Floating".
 // kwin_x11, mutter (in its X11 mode), muffin and marco are the window managers
 // of Plasma on X11, GNOME on Xorg, Cinnamon and MATE.
 enum class Wm {
@@ -66,7 +67,8 @@ enum class Wm {
     kwin_x11,
     mutter,
     muffin,
-    marco
+    marco,
+    i3
 };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
@@ -82,6 +84,7 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::mutter: return "Mutter";
     case Wm::muffin: return "Muffin";
     case Wm::marco: return "Marco";
+    case Wm::i3: return "I3";
     }
     return "Unknown";
 }
@@ -466,7 +469,10 @@ public:
             const bool framed = tree && tree->parent != m_root;
             std::free(tree);
             if (property_string(w, atom("WM_STATE")).empty()) return false;
-            if (framed) return !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+            // i3 writes no _NET_FRAME_EXTENTS.
+            if (framed)
+                return m_wm_kind == Wm::i3 ||
+                       !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
             return undecorated(w);
         });
     }
@@ -776,6 +782,15 @@ private:
         case Wm::mutter: argv = {"dbus-run-session", "--", "mutter", "--x11"}; break;
         case Wm::muffin: argv = {"dbus-run-session", "--", "muffin"}; break;
         case Wm::marco: argv = {"dbus-run-session", "--", "marco"}; break;
+        case Wm::i3:
+            // No bar, and focus only where the tests ask for it; a user's rule
+            // floats the windows the tests want floating.
+            std::ofstream(config + "/i3") << "# i3 config file (v4)\n"
+                                             "font pango:DejaVu Sans 8\n"
+                                             "focus_follows_mouse no\n"
+                                             "for_window [title=\"^Floating\"] floating enable\n";
+            argv = {"i3", "-c", config + "/i3"};
+            break;
         }
         // mutter as GNOME on Xorg starts it: --x11 --replace.
         if (replaced || wm == Wm::mutter)
