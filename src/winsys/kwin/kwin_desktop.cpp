@@ -29,8 +29,10 @@ using compositor::Variant;
 const char kBusName[] = "org.zandrel.KWin";
 // A call that takes longer than this finds KWin hung: the answer is "none".
 constexpr int kCallTimeoutMs = 1000;
-// The script looks for our bus name at its heartbeat (1 s).
-constexpr int kFirstTickMs = 2500;
+// The script looks for our bus name at its heartbeat (1 s), and lets a dead
+// owner go 1.4 s after it died at the latest: a start right after a crash
+// waits for both.
+constexpr int kFirstTickMs = 4000;
 // How long the program waits at exit for the script to run what it queued.
 constexpr int kFlushMs = 1500;
 // Qt's key codes, as kglobalaccel takes them, and its registration flags.
