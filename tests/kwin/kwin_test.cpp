@@ -11,6 +11,11 @@ namespace {
 using namespace kt;
 
 
+// Control centres of the main dialog, in its client pixels, and its client size.
+inline constexpr Point kUnattach{2 * 94 + 39, 2 * 123 + 16};
+inline constexpr Point kClose{2 * 8 + 26, 2 * 123 + 17};
+inline constexpr int kDialogW = 286, kDialogH = 318;
+
 // Where the targets start: clear of every corner and of the centre, where
 // KWin puts a new window and our dialog.
 inline constexpr Point kHome{300, 200};
@@ -161,6 +166,16 @@ protected:
         return kwin().frame("Zandrel").rect;
     }
 
+    // A click on a control of our dialog, through the fake pointer: the
+    // decoration's borders are as wide at the bottom as at the sides.
+    void click_in_dialog(const Rect& frame, Point control)
+    {
+        const int border = (frame.width() - kDialogW) / 2;
+        pointer_to({frame.left + border + control.x, frame.bottom - border - kDialogH + control.y});
+        m_hands->button(kButtonLeft, true);
+        m_hands->button(kButtonLeft, false);
+    }
+
     std::unique_ptr<Hands> m_hands;
     Process m_zandrel;
 
@@ -287,6 +302,40 @@ TEST_F(Kde, F7PicksTheTargetAndThenReachesIt)
     EXPECT_EQ(zandrel.wait_exit(), 0);
     std::filesystem::remove(keylog(name));
     EXPECT_TRUE(f7_reaches(name));
+}
+
+// Unattach and Close put a dodged target back where it was at attach; after
+// Unattach it is no longer the script's to put back: moved by the user and
+// zandrel then killed, it stays.
+TEST_F(Kde, UnattachAndCloseMoveTheTargetBack)
+{
+    for (const bool unattach : {true, false}) {
+        SCOPED_TRACE(unattach ? "Unattach" : "Close");
+        Process& zandrel = start_zandrel({});
+        const auto dialog = shown_dialog();
+        ASSERT_TRUE(dialog) << log();
+        const std::string name = title("Gtk let go");
+        const Frame start = start_gtk(name, kHome);
+        ASSERT_TRUE(start.found);
+        ASSERT_TRUE(pick(name, start.rect)) << log();
+        ASSERT_TRUE(step_off(name));
+        pointer_to(center(start.rect));
+        ASSERT_TRUE(eventually([&] { return kwin().frame(name).rect == at({0, 0}, start.rect); }));
+        park();
+        click_in_dialog(kwin().frame("Zandrel -> " + name).rect, unattach ? kUnattach : kClose);
+        EXPECT_TRUE(eventually([&] { return kwin().frame(name).rect == start.rect; }))
+            << testing::PrintToString(kwin().frame(name).rect);
+        if (unattach) {
+            ASSERT_TRUE(kwin().place(name, {500, 300}));
+            zandrel.signal(SIGKILL);
+            ASSERT_TRUE(zandrel.wait_exit());
+            EXPECT_TRUE(holds_for(
+                [&] { return kwin().frame(name).rect == at({500, 300}, start.rect); }, 2000));
+        } else {
+            EXPECT_EQ(zandrel.wait_exit(), 0) << log();
+            EXPECT_EQ(log().find("zandrel:"), std::string::npos) << log();
+        }
+    }
 }
 
 // A zandrel killed while it waits for a pick holds F7 no longer: the script
