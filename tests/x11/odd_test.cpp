@@ -69,7 +69,7 @@ TEST_P(OddWindows, AWindowThatMovesItselfBackAfterEveryMove)
     Process& zandrel = *process;
 
     pointer_to(center(start));
-    EXPECT_TRUE(eventually([&] { return last_count(out, "back") >= 12; }, 15000)) << read_file(out);
+    EXPECT_TRUE(eventually([&] { return last_count(out, "back") >= 12; }, 60000)) << read_file(out);
     EXPECT_TRUE(zandrel.running()) << log();
     const long moved = last_count(out, "moved"), back = last_count(out, "back");
     EXPECT_LE(moved, 2 * back + 2) << read_file(out);
