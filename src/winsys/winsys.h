@@ -433,7 +433,8 @@ LPSTR AnsiUpper(LPSTR lpsz);
 template <size_t N, typename... Args>
 int FormatText(char (&lpszOut)[N], LPCSTR lpszFormat, Args... args)
 {
-    static_assert((... && std::is_convertible_v<Args, LPCSTR>), "FormatText takes only %s arguments");
+    static_assert((... && std::is_convertible_v<Args, LPCSTR>),
+                  "FormatText takes only %s arguments");
     const LPCSTR list[sizeof...(Args) + 1] = {static_cast<LPCSTR>(args)..., nullptr};
     return FormatText_n(lpszOut, N, lpszFormat, list, sizeof...(Args));
 }

@@ -48,9 +48,9 @@ TEST(Text, FormatterAndCopyStopAtTheBufferAndAtWholeCharacters)
     // the cut leaves all of it out.
     char four[4];
     EXPECT_EQ(FormatText(four,
-                       "a%s\xA9"
-                       "b",
-                       "b\xC3"),
+                         "a%s\xA9"
+                         "b",
+                         "b\xC3"),
               2);
     EXPECT_STREQ(four, "ab");
 
