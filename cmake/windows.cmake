@@ -74,6 +74,11 @@ target_link_options(zandrel PRIVATE -mwindows -s)
 add_executable(win32_target tests/win32/target/target.cpp)
 target_link_options(win32_target PRIVATE -mconsole -s)
 target_link_libraries(win32_target PRIVATE gdi32 shell32)
+# The GDI painter's tests, with the program on the simulated desktop to lay out
+# the dialogs in the system's own fonts.
+file(GLOB WINSYS_SIM_SOURCES CONFIGURE_DEPENDS src/winsys/sim/*.cpp)
+add_library(winsys_sim STATIC ${WINSYS_SIM_SOURCES})
+target_link_libraries(winsys_sim PUBLIC winsys)
 add_executable(win32_painter_test tests/win32/painter/painter_test.cpp)
-target_link_libraries(win32_painter_test PRIVATE winsys zandrel_res)
+target_link_libraries(win32_painter_test PRIVATE zandrel_app winsys_sim)
 target_link_options(win32_painter_test PRIVATE -mconsole)
