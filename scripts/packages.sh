@@ -22,6 +22,10 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # with native Wayland targets (a GTK 3 window in Python, foot).
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
     gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+# The Windows build and its tests under wine: mingw-w64's posix-thread
+# compilers and windres, and a 64-bit wine with its fonts.
+zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the
