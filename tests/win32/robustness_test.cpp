@@ -33,8 +33,7 @@ TEST_F(Win32Trouble, AHungTargetLeavesZandrelResponsive)
         pointer_away();
         poll(nullptr, 0, 250);
     }
-    x().xdotool({"windowactivate", hex(icon())});
-    ASSERT_TRUE(eventually([&] { return dialog_shown(); })) << log();
+    ASSERT_TRUE(restore_from_icon()) << log();
     ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
     click(kUnattach);
     EXPECT_TRUE(eventually([&] { return caption(dialog()) == "Quorrin"; })) << caption(dialog());
@@ -108,8 +107,7 @@ TEST_F(Win32Trouble, ATitleOfMoreThanThirtyNineCharactersIsFoundAndCut)
     pointer_away();
     Process& z = start_zandrel({title});
     EXPECT_TRUE(eventually([&] { return attached_to(kept); }, 20000)) << caption(dialog());
-    x().xdotool({"windowactivate", hex(icon())});
-    ASSERT_TRUE(eventually([&] { return dialog_shown(); }));
+    ASSERT_TRUE(restore_from_icon());
     ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
     click(kUnattach);
     ASSERT_TRUE(eventually([&] { return caption(dialog()) == "Quorrin"; }));

@@ -29,31 +29,37 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
 {
     const xcb_window_t target = start_target("Hide Me", kHome);
     ASSERT_NE(target, 0u);
-    pointer_away();
-    Process& z = start_zandrel({"hide me"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
-    ASSERT_TRUE(eventually([&] { return folded(); }));
+    // wine has one monitor and no task bar: /MONITOR and /WORKAREA give the
+    // same corners (their logic is tested on the simulated desktop).
+    const std::vector<std::string> switches[] = {{}, {"/MONITOR", "/WORKAREA"}};
+    for (const auto& extra : switches) {
+        SCOPED_TRACE(extra.empty() ? "no switch" : "/MONITOR /WORKAREA");
+        pointer_away();
+        std::vector<std::string> args{"hide me"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Process& z = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
+        ASSERT_TRUE(eventually([&] { return folded(); }));
 
-    const int w = kHome.width(), h = kHome.height();
-    const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
-                            at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)};
-    Rect from = kHome;
-    for (const Rect& corner : corners) {
-        pointer_to(center(from));
-        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
-            << testing::PrintToString(x().seen(target).outer) << " instead of "
-            << testing::PrintToString(corner);
-        from = corner;
+        const int w = kHome.width(), h = kHome.height();
+        const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
+                                at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)};
+        Rect from = kHome;
+        for (const Rect& corner : corners) {
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+                << testing::PrintToString(x().seen(target).outer) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        pointer_away();
+
+        EXPECT_TRUE(restore_from_icon());
+        x().request_close(dialog());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }))
+            << testing::PrintToString(x().seen(target).outer);
     }
-    pointer_away();
-
-    x().xdotool({"windowactivate", hex(icon())});
-    EXPECT_TRUE(eventually([&] { return dialog_shown() && !x().seen(icon()).viewable; }));
-
-    x().request_close(dialog());
-    EXPECT_EQ(z.wait_exit(10000), 0) << log();
-    EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }))
-        << testing::PrintToString(x().seen(target).outer);
 }
 
 // wine quotes an argument with a space in it; the title ends at the first
@@ -163,8 +169,7 @@ TEST_F(Win32, OnTopCheckBoxUnattachAndTheQuestionAtClose)
     ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, kHome); }));
     pointer_away();
 
-    x().xdotool({"windowactivate", hex(icon())});
-    ASSERT_TRUE(eventually([&] { return dialog_shown(); }));
+    ASSERT_TRUE(restore_from_icon());
     ASSERT_TRUE(x().place(dialog(), kScreenW - x().seen(dialog()).outer.width(),
                           kScreenH - x().seen(dialog()).outer.height()));
     click(kOnTop);
