@@ -102,7 +102,7 @@ TEST_F(Win32, HideModeWithAQuotedTitleAndCtrlToWorkInIt)
 // F7 over a title bar or a client area attaches the top-level; over a child
 // window that covers the client area, the child, as on every desktop. There
 // is no fold, and no dodge until the pointer has left once; over our own
-// dialog F7 attaches nothing.
+// dialog's title bar F7 attaches nothing.
 TEST_F(Win32, F7AttachesTheWindowUnderThePointer)
 {
     const struct {
@@ -124,15 +124,15 @@ TEST_F(Win32, F7AttachesTheWindowUnderThePointer)
         ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
         ASSERT_TRUE(x().place(dialog(), 0, 0));
 
-        // Over our own dialog: nothing.
+        // Over our own dialog's title bar: nothing.
         focus(dialog());
-        pointer_to(center(client_of(dialog())));
-        x().xdotool({"key", "F7"});
+        const Rect outer = x().seen(dialog()).outer;
+        pointer_to({outer.left + 40, (outer.top + client_of(dialog()).top) / 2});
+        x().xdotool({"keydown", "F7"});
         EXPECT_TRUE(holds_for([&] { return caption(dialog()) == "Zandrel"; }, 400));
 
-        focus(target);
+        // F7 still down (seen, then, over our dialog): the target under the pointer.
         pointer_to({kHome.left + 100, kHome.top + row.y});
-        x().xdotool({"keydown", "F7"});
         EXPECT_TRUE(eventually([&] {
             return caption(dialog()) == std::string("Zandrel -> ") + row.attached;
         })) << caption(dialog());
