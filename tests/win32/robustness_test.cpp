@@ -96,6 +96,44 @@ TEST_F(Win32Trouble, TaskkillThenRestorePutsTheTargetBack)
     }
 }
 
+// A record that another program wrote is read with care: one whose holder is
+// gone and whose rectangle makes sense puts the window there; a rectangle
+// without a size or off the screen is left alone.
+TEST_F(Win32Trouble, RecordsReadBackAreChecked)
+{
+    // left, top, width and height, 16 bits each from the low end.
+    const struct {
+        const char* name;
+        const char* home;
+        bool put_back;
+    } rows[] = {{"a sound record", "009600c800320064", true},
+                {"no width", "0096000000320064", false},
+                {"off the screen", "009600c84e207530", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t target = start_target("Written On", kHome);
+        ASSERT_NE(target, 0u);
+        tell_target(std::string("setprop ZandrelHome ") + row.home);
+        tell_target("setprop ZandrelHolder 1234");
+        ASSERT_TRUE(eventually(
+            [&] { return target_log().find("set ZandrelHolder") != std::string::npos; }));
+        Process& z = start_zandrel({"--restore"});
+        EXPECT_EQ(z.wait_exit(20000), 0);
+        const Rect home{100, 50, 300, 200};
+        if (row.put_back) {
+            EXPECT_TRUE(eventually([&] { return x().shown_at(target, home); }))
+                << testing::PrintToString(x().seen(target).outer);
+            EXPECT_NE(log().find("put \"Written On\" back at 100,50, 200 x 150"), std::string::npos)
+                << log();
+        } else {
+            EXPECT_TRUE(holds_for([&] { return x().shown_at(target, kHome); }, 300));
+            EXPECT_EQ(log().find("put \""), std::string::npos) << log();
+        }
+        tell_target("quit");
+        ASSERT_TRUE(eventually([&] { return x().find_client("Written On") == 0; }));
+    }
+}
+
 // A title of more than 39 characters: named whole on the command line, it is
 // found; the caption, by title or by F7, holds its first 39 characters.
 TEST_F(Win32Trouble, ATitleOfMoreThanThirtyNineCharactersIsFoundAndCut)
