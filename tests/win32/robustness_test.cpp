@@ -96,6 +96,38 @@ TEST_F(Win32Trouble, TaskkillThenRestorePutsTheTargetBack)
     }
 }
 
+// The session ends (wineboot -e, as at log-off): the window goes back before
+// the session ends the programs. wine ends one process after the other, in
+// the order they started, so Zandrel starts first here and picks the target
+// by F7: by the time wine ends the target, it has been put back. The target
+// says where it is each time it moves.
+TEST_F(Win32Trouble, TheEndOfTheSessionPutsTheTargetBack)
+{
+    pointer_away();
+    start_zandrel({});
+    ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
+    ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
+    const xcb_window_t target = start_target("Log Off", kHome);
+    ASSERT_NE(target, 0u);
+    focus(target);
+    pointer_to({kHome.left + 100, kHome.top + 8});
+    x().xdotool({"keydown", "F7"});
+    ASSERT_TRUE(eventually([&] { return caption(dialog()) == "Zandrel -> Log Off"; }));
+    x().xdotool({"keyup", "F7"});
+    ASSERT_TRUE(step_off(target));
+    pointer_to(center(kHome));
+    ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, kHome); }));
+
+    EXPECT_EQ(wine_tool({"wineboot", "-e"}), 0);
+    const std::string moved = "at 0 0 200 150 shown\n";
+    const std::string back = "at 330 200 530 350 shown\n";
+    EXPECT_TRUE(eventually([&] {
+        const std::string seen = target_log();
+        const size_t last_move = seen.rfind(moved);
+        return last_move != std::string::npos && seen.find(back, last_move) != std::string::npos;
+    })) << target_log();
+}
+
 // A record that another program wrote is read with care: one whose holder is
 // gone and whose rectangle makes sense puts the window there; a rectangle
 // without a size or off the screen is left alone.

@@ -262,19 +262,27 @@ UINT async_flag(bool same_thread) { return same_thread ? 0 : SWP_ASYNCWINDOWPOS;
 
 }  // namespace
 
+Placing Win32Desktop::placing(HWND w, Rect outer)
+{
+    // Placed so that the visible frame lands exactly on `outer`.
+    const RECT b = invisible_borders(w);
+    return Placing{w,
+                   outer.left - b.left,
+                   outer.top - b.top,
+                   outer.width() + b.left + b.right,
+                   outer.height() + b.top + b.bottom,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER};
+}
+
 bool Win32Desktop::move(NativeId id, Rect outer)
 {
     HWND w = hwnd_of(id);
     if (!exists(id) || outer.empty()) return false;
-    // Placed so that the visible frame lands exactly on `outer`.
-    const RECT b = invisible_borders(w);
-    const int x = outer.left - b.left, y = outer.top - b.top;
-    const int cx = outer.width() + b.left + b.right, cy = outer.height() + b.top + b.bottom;
-    const UINT flags =
-        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | async_flag(same_thread(w));
+    const Placing p = placing(w, outer);
     // Fails with access denied on a window of a program with a higher
     // integrity level (an elevated one): the window stays where it is.
-    return SetWindowPos(w, nullptr, x, y, cx, cy, flags) != FALSE;
+    return SetWindowPos(w, nullptr, p.x, p.y, p.cx, p.cy, p.flags | async_flag(same_thread(w))) !=
+           FALSE;
 }
 
 bool Win32Desktop::set_visible(NativeId id, bool visible)

@@ -157,7 +157,10 @@ LRESULT Win32Desktop::on_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == SPI_SETWORKAREA) queue(event_of(Event::Type::display_change));
         return 0;
     case WM_QUERYENDSESSION:
-        // The session ends: the program's close handling runs before it does.
+        // The session ends: the windows we moved or hid go back at once (the
+        // process can be ended as soon as the session's end is agreed), and
+        // the program's close handling runs when it can.
+        put_back_held();
         queue(event_of(Event::Type::terminate));
         return TRUE;
     case WM_ENDSESSION: return 0;

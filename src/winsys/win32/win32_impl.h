@@ -25,6 +25,13 @@ inline HWND hwnd_of(NativeId id) { return reinterpret_cast<HWND>(static_cast<uin
 inline NativeId id_of(HWND w) { return static_cast<NativeId>(reinterpret_cast<uintptr_t>(w)); }
 inline Rect rect_of(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
+// A SetWindowPos that places a window's visible frame.
+struct Placing {
+    HWND window;
+    int x, y, cx, cy;
+    UINT flags;
+};
+
 // One top-level of ours.
 struct Ours {
     TopLevelKind kind = TopLevelKind::dialog;
@@ -91,7 +98,13 @@ private:
     // last seen while the window showed (DWM has no frame for a hidden one).
     RECT invisible_borders(HWND w);
 
+    Placing placing(HWND w, Rect outer);
+    // The session ends: every window we hold a home for goes back now, since
+    // the process may be ended before the program's own close handling runs.
+    void put_back_held();
+
     std::unordered_map<HWND, Ours> m_ours;
+    std::unordered_map<HWND, Rect> m_homes;  // the crash records we hold
     std::unordered_map<HWND, RECT> m_borders;
     std::deque<Event> m_events;
     HANDLE m_wake = nullptr;  // set by request_terminate
