@@ -11,29 +11,18 @@
 #include <memory>
 #include <sstream>
 
-#include "x11/x11_fixture.h"
+#include "x11/zandrel_fixture.h"
 
 namespace wt {
 
 using namespace xt;
 
-// A control of the main dialog, in dialog units of its client area.
-struct Control {
-    int x, y, width, height;
-};
-inline constexpr Control kUnattach{94, 123, 39, 16};
-inline constexpr Control kClose{8, 123, 26, 17};
+// The always-on-top check box of the main dialog, in dialog units (the
+// buttons are the X11 tests' own).
 inline constexpr Control kOnTop{19, 77, 104, 10};
 
 // The main dialog's client area: 286 x 318 pixels, at 2 pixels a dialog unit.
 inline constexpr int kClientW = 286, kClientH = 318;
-
-inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-inline bool holds_for(const std::function<bool()>& condition, int ms)
-{
-    return !eventually([&] { return !condition(); }, ms);
-}
 
 // The environment of every wine process of a test: its own prefix, no D-Bus
 // (wine's libdbus would start a session bus that outlives the prefix), no

@@ -9,7 +9,6 @@ namespace {
 
 using namespace wt;
 
-constexpr int kScreenW = 640, kScreenH = 480;
 const Rect kHome{330, 200, 530, 350};  // the target's rectangle at start
 
 class Win32 : public WineTest {};
