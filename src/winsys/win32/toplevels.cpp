@@ -291,10 +291,13 @@ bool Win32Desktop::wait(int64_t deadline_ms, Event& out)
 
 namespace {
 
+// The icon window is an ordinary top-level, only ever shown minimised; the
+// dialogs have a caption and a fixed frame (WS_EX_DLGMODALFRAME) without
+// sizing borders or maximise box.
 DWORD style_of(const TopLevelSpec& spec)
 {
     if (spec.kind == TopLevelKind::icon_parent) return WS_OVERLAPPEDWINDOW;
-    return WS_POPUP | WS_CAPTION | (spec.has_close ? WS_SYSMENU : 0) | DS_MODALFRAME;
+    return WS_POPUP | WS_CAPTION | (spec.has_close ? WS_SYSMENU : 0);
 }
 
 // An icon from ARGB pixels: a 32-bit colour bitmap with its alpha, and the
