@@ -219,17 +219,19 @@ protected:
     }
     // The dialog's client area: wine draws the frame inside the X window, with
     // the same border left, right and below.
-    Rect client_of(xcb_window_t w)
+    Rect client_of(xcb_window_t w, int scale = 1)
     {
         const Rect outer = x().seen(w).outer;
-        const int border = (outer.width() - kClientW) / 2;
-        return Rect{outer.left + border, outer.bottom - border - kClientH, outer.right - border,
-                    outer.bottom - border};
+        const int border = (outer.width() - kClientW * scale) / 2;
+        return Rect{outer.left + border, outer.bottom - border - kClientH * scale,
+                    outer.right - border, outer.bottom - border};
     }
-    void click(const Control& c)
+    // A click in the middle of a control of the main dialog, drawn at `scale`.
+    void click(const Control& c, int scale = 1)
     {
-        const Rect client = client_of(dialog());
-        click_at({client.left + 2 * c.x + c.width, client.top + 2 * c.y + c.height});
+        const Rect client = client_of(dialog(), scale);
+        click_at(
+            {client.left + scale * (2 * c.x + c.width), client.top + scale * (2 * c.y + c.height)});
     }
     // Keys reach wine only while one of its windows has the X focus.
     void focus(xcb_window_t w)

@@ -200,6 +200,36 @@ TEST_F(Win32, OnTopCheckBoxUnattachAndTheQuestionAtClose)
     EXPECT_TRUE(eventually([&] { return !above(target); })) << x().net_wm_state(target);
 }
 
+// The scale is the primary monitor's dpi over 96: at 96 dpi the dialog's
+// client area is 286 x 318 pixels, at 192 dpi (wine's LogPixels) twice that.
+// wine draws the frame around it.
+TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
+{
+    const struct {
+        int dpi;
+        int width, height;
+    } rows[] = {{96, 286, 318}, {192, 572, 636}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dpi);
+        ASSERT_EQ(wine_tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                             "REG_DWORD", "/d", std::to_string(row.dpi), "/f"}),
+                  0);
+        run_with({"wineserver", "-k"}, m_env, x().display(), 10000);
+        run_with({"wineserver", "-w"}, m_env, x().display(), 10000);
+        Process& z = start_zandrel({});
+        ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
+        const Rect outer = x().seen(dialog()).outer;
+        const int border = (outer.width() - row.width) / 2;
+        EXPECT_TRUE(border >= 0 && border <= 8 && outer.width() == row.width + 2 * border)
+            << outer.width();
+        EXPECT_GT(outer.height() - row.height - border, 2 * border) << outer.height();
+        EXPECT_LT(outer.height() - row.height - border, 80) << outer.height();
+        // At 192 dpi the dialog is taller than the screen: closed from outside.
+        x().request_close(dialog());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+    }
+}
+
 // --help goes to the output the exe was started with, and a GUI exe exits 0.
 TEST_F(Win32, HelpAndVersionReachTheStartingConsole)
 {
