@@ -111,7 +111,7 @@ private:
     volatile LONG m_terminate = 0;
     HWND m_display_watch = nullptr;  // our hidden window that hears display changes
     int m_scale = 1;
-    int m_scale_read = false;
+    bool m_scale_read = false;
     // DWM and the per-monitor DPI call, looked up at run time: both are newer
     // than the oldest Windows the program starts on.
     HRESULT(WINAPI* m_dwm_attribute)(HWND, DWORD, void*, DWORD) = nullptr;
