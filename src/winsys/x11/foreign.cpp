@@ -18,6 +18,8 @@ constexpr uint32_t kMoveResizeFlags =
 constexpr int kMoveTimeoutMs = 300;
 // How long a window shown again may take to be managed before we stop waiting.
 constexpr int kReshowTimeoutMs = 2000;
+// How long a move waits for a new frame to be laid out around its client.
+constexpr int kLayoutTimeoutMs = 1000;
 // How often always-on-top is asked for again while the window manager settles.
 constexpr int kAboveRetries = 3;
 // How many ConfigureNotify events a move waits through for the frame to change.
@@ -55,12 +57,9 @@ Foreign* X11Desktop::meet(xcb_window_t w)
     auto shadow_cookie =
         xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4);
     const bool failed = request_failed(select);
-    xcb_generic_error_t* e = nullptr;
-    auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
-    e = nullptr;
-    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
-    e = nullptr;
-    auto shadow = checked(xcb_get_property_reply(m_c, shadow_cookie, &e), &e);
+    auto tree = reply(xcb_query_tree_reply, tree_cookie);
+    auto state = reply(xcb_get_property_reply, state_cookie);
+    auto shadow = reply(xcb_get_property_reply, shadow_cookie);
     Foreign f;
     if (failed || !tree || !state || !shadow) {
         f.alive = false;
@@ -77,8 +76,7 @@ xcb_window_t X11Desktop::frame_of(xcb_window_t w)
 {
     xcb_window_t current = w;
     for (int depth = 0; depth < 32; ++depth) {
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, current), &e), &e);
+        auto tree = reply(xcb_query_tree_reply, xcb_query_tree(m_c, current));
         if (!tree) return 0;
         if (tree->parent == m_root || tree->parent == XCB_NONE) return current;
         current = tree->parent;
@@ -93,10 +91,8 @@ xcb_window_t X11Desktop::toplevel_of(xcb_window_t w)
         auto tree_cookie = xcb_query_tree(m_c, current);
         auto state_cookie =
             xcb_get_property(m_c, 0, current, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
-        e = nullptr;
-        auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+        auto tree = reply(xcb_query_tree_reply, tree_cookie);
+        auto state = reply(xcb_get_property_reply, state_cookie);
         if (!tree || !state) return 0;
         if (!values32(state.get()).empty() || tree->parent == m_root) return current;
         current = tree->parent;
@@ -108,8 +104,7 @@ xcb_window_t X11Desktop::toplevel_of(xcb_window_t w)
 
 std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
 {
-    xcb_generic_error_t* e = nullptr;
-    auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, frame), &e), &e);
+    auto g = reply(xcb_get_geometry_reply, xcb_get_geometry(m_c, frame));
     if (!g) return std::nullopt;
     return outer_of(*g);
 }
@@ -126,24 +121,26 @@ Extents X11Desktop::shadow_of(Foreign& f, xcb_window_t w)
 {
     if (!f.shadow_stale) return f.shadow;
     f.shadow_stale = false;
-    xcb_generic_error_t* e = nullptr;
-    auto r = checked(
-        xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4),
-            &e),
-        &e);
+    auto r = reply(xcb_get_property_reply,
+                   xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4));
     f.shadow = extents_of(values32(r.get()), extents_limit());
     return f.shadow;
 }
 
-// The one place where a top-level's X geometry becomes its outer rectangle
-// (frame_from_outer, in move and in finish_reshow, is the way back).
+Extents X11Desktop::unseen_of(Foreign& f, xcb_window_t w)
+{
+    const Extents invisible = invisible_of(f, w);
+    return unseen_margins(f.frame_rect, invisible, shadow_of(f, w));
+}
+
+// The one place where a top-level's X geometry becomes its outer rectangle,
+// its visible frame (frame_from_outer, in move_foreign, is the way back).
 std::optional<Rect> X11Desktop::toplevel_outer(Foreign& f, xcb_window_t w)
 {
     if (f.hidden || f.reshowing) return f.kept;
-    auto frame = frame_rect(f, w);  // kept current by events
-    if (!frame) return std::nullopt;
-    return outer_from_frame(*frame, shadow_of(f, w));
+    if (!frame_rect(f, w)) return std::nullopt;  // kept current by events
+    const Extents unseen = unseen_of(f, w);
+    return outer_from_frame(f.frame_rect, unseen);
 }
 
 std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
@@ -151,10 +148,8 @@ std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
     auto geometry_cookie = xcb_get_geometry(m_c, w);
     if (sequence) *sequence = geometry_cookie.sequence;
     auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
-    xcb_generic_error_t* e = nullptr;
-    auto g = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
-    e = nullptr;
-    auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
+    auto g = reply(xcb_get_geometry_reply, geometry_cookie);
+    auto origin = reply(xcb_translate_coordinates_reply, origin_cookie);
     if (!g || !origin) return std::nullopt;
     const int b = g->border_width;
     return outer_of(origin->dst_x - b, origin->dst_y - b, g->width, g->height, b);
@@ -242,12 +237,9 @@ bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
     auto frame_cookie = xcb_get_geometry(m_c, frame);
     auto client_cookie = xcb_get_geometry(m_c, w);
     auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
-    xcb_generic_error_t* e = nullptr;
-    auto frame_geometry = checked(xcb_get_geometry_reply(m_c, frame_cookie, &e), &e);
-    e = nullptr;
-    auto client = checked(xcb_get_geometry_reply(m_c, client_cookie, &e), &e);
-    e = nullptr;
-    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+    auto frame_geometry = reply(xcb_get_geometry_reply, frame_cookie);
+    auto client = reply(xcb_get_geometry_reply, client_cookie);
+    auto state = reply(xcb_get_property_reply, state_cookie);
     if (!frame_geometry || !client || !state) return false;
     const Rect now = outer_of(*frame_geometry);
     if (now == want) return true;
@@ -314,8 +306,7 @@ bool X11Desktop::move(NativeId id, Rect outer)
     if (!f || !f->alive) return false;
     if (!f->toplevel) {
         // A child window: in its parent's coordinates, x and y at the border's corner.
-        xcb_generic_error_t* e = nullptr;
-        auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), &e), &e);
+        auto g = reply(xcb_get_geometry_reply, xcb_get_geometry(m_c, w));
         if (!g) {
             f->alive = false;
             return false;
@@ -336,13 +327,45 @@ bool X11Desktop::move(NativeId id, Rect outer)
         f->kept = outer;
         return true;
     }
-    if (!frame_for(*f, w)) return false;
-    const Rect want = frame_from_outer(outer, shadow_of(*f, w));
-    if (move_toplevel(w, f->frame, want)) return true;
+    if (move_foreign(*f, w, outer)) return true;
     // The frame may have been replaced meanwhile; one more try with the new one.
     drop_frame(*f);
-    if (!frame_for(*f, w)) return false;
-    return move_toplevel(w, f->frame, want);
+    return move_foreign(*f, w, outer);
+}
+
+// What the frame adds around the client, and the invisible border, are read
+// from a frame that holds its client: a window manager that has just taken a
+// window over may name a frame it has not laid out yet.
+bool X11Desktop::move_foreign(Foreign& f, xcb_window_t w, Rect outer)
+{
+    if (!frame_for(f, w) || !await_frame_laid_out(f, w)) return false;
+    return move_toplevel(w, f.frame, frame_from_outer(outer, unseen_of(f, w)));
+}
+
+// kwin_x11 maps a new frame at 1 x 1, sets WM_STATE Normal and only then
+// gives the frame its size. What such a frame adds around its client is
+// negative, and a move sized by it grows the window by its own size. So the
+// frame is read until it holds the client: each of its ConfigureNotify
+// events (its structure is selected once it is found) is a fresh look.
+bool X11Desktop::await_frame_laid_out(Foreign& f, xcb_window_t w)
+{
+    const int64_t deadline = now_ms() + kLayoutTimeoutMs;
+    for (;;) {
+        if (!f.frame) return false;
+        if (f.frame == w) return true;  // no window manager: the window is its own frame
+        auto frame_cookie = xcb_get_geometry(m_c, f.frame);
+        auto client_cookie = xcb_get_geometry(m_c, w);
+        auto frame = reply(xcb_get_geometry_reply, frame_cookie);
+        auto client = reply(xcb_get_geometry_reply, client_cookie);
+        if (!frame || !client) return false;
+        const Rect held = outer_of(*frame);
+        const Rect inside = outer_of(*client);
+        if (held.width() >= inside.width() && held.height() >= inside.height()) return true;
+        const int64_t left = deadline - now_ms();
+        if (left <= 0 || !await_event({XCB_CONFIGURE_NOTIFY, f.frame, 0, frame_cookie.sequence},
+                                      static_cast<int>(left), nullptr))
+            return false;
+    }
 }
 
 // --- Hiding and showing again ------------------------------------------------------------------
@@ -358,8 +381,7 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
 {
     if (f.hidden) return true;
     auto attributes_cookie = xcb_get_window_attributes(m_c, w);
-    xcb_generic_error_t* e = nullptr;
-    auto attributes = checked(xcb_get_window_attributes_reply(m_c, attributes_cookie, &e), &e);
+    auto attributes = reply(xcb_get_window_attributes_reply, attributes_cookie);
     if (!attributes) {
         f.alive = false;
         return false;
@@ -431,7 +453,7 @@ void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
     drop_frame(f);
     if (!f.alive) return;
     if (f.toplevel) {
-        if (frame_for(f, w)) move_toplevel(w, f.frame, frame_from_outer(f.kept, shadow_of(f, w)));
+        move_foreign(f, w, f.kept);
         if (f.kept_above) {
             if (m_wm.ewmh && m_wm.wm_state) {
                 request_above(w, true);
