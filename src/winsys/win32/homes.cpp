@@ -81,28 +81,15 @@ bool Win32Desktop::remember_home(NativeId id, Rect outer, NativeId owner)
     return true;
 }
 
-// Each window is placed and shown while we wait, so that it is back before
-// the session ends its program, but from a thread of its own and for a second
-// at most: a window that does not answer holds up nothing.
+// Each window is placed and shown before the session may end its program,
+// each change waited for a moment at most (a window that does not answer
+// holds up nothing).
 void Win32Desktop::put_back_held()
 {
     for (const auto& [w, home] : m_homes) {
         if (!IsWindow(w)) continue;
-        auto* p = new Placing(placing(w, home));
-        p->flags |= SWP_SHOWWINDOW;
-        auto place = [](void* arg) -> DWORD {
-            auto* p = static_cast<Placing*>(arg);
-            SetWindowPos(p->window, nullptr, p->x, p->y, p->cx, p->cy, p->flags);
-            delete p;
-            return 0;
-        };
-        HANDLE thread = CreateThread(nullptr, 0, place, p, 0, nullptr);
-        if (!thread) {
-            delete p;
-            continue;
-        }
-        WaitForSingleObject(thread, 1000);
-        CloseHandle(thread);
+        move(id_of(w), home);
+        set_visible(id_of(w), true);
     }
 }
 

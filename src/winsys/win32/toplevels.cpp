@@ -121,6 +121,7 @@ Win32Desktop::Win32Desktop()
 Win32Desktop::~Win32Desktop()
 {
     SetConsoleCtrlHandler(on_console_event, FALSE);
+    for (auto& [w, thread] : m_waiting) CloseHandle(thread);
     for (auto& [w, o] : m_ours) {
         if (o.icon) DestroyIcon(o.icon);
         DestroyWindow(w);

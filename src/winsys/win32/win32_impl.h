@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,12 +100,21 @@ private:
     RECT invisible_borders(HWND w);
 
     Placing placing(HWND w, Rect outer);
+    // Changes another thread's window through `call` (SetWindowPos,
+    // ShowWindow), made on a thread of our own and waited for kBoundedMs at
+    // most, so that the change has happened when it returns unless the window
+    // does not answer. While an earlier call still waits on the window,
+    // `async` (SWP_ASYNCWINDOWPOS, ShowWindowAsync) only asks for the change.
+    // What `call` or `async` returned; TRUE when the wait ran out.
+    bool change(HWND w, std::function<BOOL()> call, std::function<BOOL()> async);
+    static constexpr DWORD kBoundedMs = 100;
     // The session ends: every window we hold a home for goes back now, since
     // the process may be ended before the program's own close handling runs.
     void put_back_held();
 
     std::unordered_map<HWND, Ours> m_ours;
-    std::unordered_map<HWND, Rect> m_homes;  // the crash records we hold
+    std::unordered_map<HWND, Rect> m_homes;      // the crash records we hold
+    std::unordered_map<HWND, HANDLE> m_waiting;  // threads of change() still waiting on a window
     std::unordered_map<HWND, RECT> m_borders;
     std::deque<Event> m_events;
     HANDLE m_wake = nullptr;  // set by request_terminate
