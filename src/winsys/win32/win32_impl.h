@@ -37,7 +37,6 @@ struct Placing {
 struct Ours {
     TopLevelKind kind = TopLevelKind::dialog;
     bool has_close = true;
-    ShowState shown = ShowState::hidden;
     HICON icon = nullptr;
     bool capture = false;  // a mouse button is held in it
 };
@@ -120,6 +119,7 @@ private:
     HANDLE m_wake = nullptr;  // set by request_terminate
     volatile LONG m_terminate = 0;
     HWND m_display_watch = nullptr;  // our hidden window that hears display changes
+    bool m_session_ending = false;   // WM_QUERYENDSESSION has come
     int m_scale = 1;
     bool m_scale_read = false;
     // DWM and the per-monitor DPI call, looked up at run time: both are newer
