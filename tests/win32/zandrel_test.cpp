@@ -20,7 +20,8 @@ TEST_F(Win32, GdiPainterTestsPass)
     EXPECT_EQ(p.wait_exit(60000), 0) << read_file(log);
 }
 
-// Attached by title at start: folded into the icon; each entry of the pointer
+// Attached by title at start: folded into the icon, which shows the
+// program's icon; each entry of the pointer
 // moves the target's rectangle exactly to the next corner, its size kept; the
 // icon restored brings the dialog back and hides the icon; a close of the
 // dialog from outside (WM_CLOSE) puts the target back and exits 0.
@@ -39,6 +40,9 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
         Process& z = start_zandrel(args);
         ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
         ASSERT_TRUE(eventually([&] { return folded(); }));
+        // The icon window shows the program's icon, which wine hands on to X.
+        EXPECT_NE(x().tool({"xprop", "-id", hex(icon()), "_NET_WM_ICON"}).find("Icon (64 x 64)"),
+                  std::string::npos);
 
         const int w = kHome.width(), h = kHome.height();
         const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
