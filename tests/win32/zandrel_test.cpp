@@ -1,8 +1,9 @@
 // zandrel.exe under wine with openbox, attached to the suite's Win32 target:
 // the fold after a command-line attach and the icon's restore, the four
 // corners exact to the pixel, hiding, CTRL, F7 over a title bar and over a
-// child window, always on top with its question at close, and every way of
-// closing putting the target back. Also the GDI painter's own test program.
+// child window, always on top with its question at close, every way of
+// closing putting the target back, the dialog at 96 and 192 dpi, and --help.
+// Also the GDI painter's own test program.
 #include "win32/wine_fixture.h"
 
 namespace {
