@@ -34,6 +34,10 @@ zandrel_test_packages+=(kwin-x11 kwin-style-breeze mutter muffin cinnamon-settin
 # npm installs; a machine whose Node.js comes with its own npm keeps that. The
 # KWin script's own test runs under the same node.
 command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
+# The Windows build and its tests under wine: mingw-w64's posix-thread
+# compilers and windres, and a 64-bit wine with its fonts.
+zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
 # For the package and its checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
 # page, the menu entry, the AppStream metadata and the package; man to find the
