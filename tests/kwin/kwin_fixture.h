@@ -333,12 +333,13 @@ public:
     {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
+        xt::ChildEnvironment environment("", kwin.env());
+        char* const argv[] = {const_cast<char*>(FAKE_INPUT_PATH), nullptr};
         m_pid = fork();
         if (m_pid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            for (const std::string& e : kwin.env()) putenv(const_cast<char*>(e.c_str()));
-            execl(FAKE_INPUT_PATH, FAKE_INPUT_PATH, nullptr);
+            execve(FAKE_INPUT_PATH, argv, environment.get());
             _exit(127);
         }
         close(in[0]);

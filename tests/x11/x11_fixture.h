@@ -132,6 +132,42 @@ inline bool eventually(const std::function<bool()>& condition, int timeout_ms = 
     }
 }
 
+// The environment of a child: this process's own, with DISPLAY (unless empty)
+// and each NAME=VALUE of `extra` put in place of what it names. It is made
+// before the fork, since a child of a process with other threads may not
+// allocate: a lock that another thread held at the fork stays held in the
+// child for good.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::string& display, const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> set = extra;
+        if (!display.empty()) set.insert(set.begin(), "DISPLAY=" + display);
+        const auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+                return name_of(s) == name_of(entry);
+            });
+            if (!replaced) m_entries.push_back(entry);
+        }
+        // A later setting of the same name wins, as with putenv one after the other.
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const bool later = std::any_of(std::next(it), set.end(), [&](const std::string& s) {
+                return name_of(s) == name_of(*it);
+            });
+            if (!later) m_entries.push_back(*it);
+        }
+        for (std::string& e : m_entries) m_pointers.push_back(e.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
+
 // A child process in a process group of its own; killed with its group when
 // the object goes.
 class Process {
@@ -143,6 +179,7 @@ public:
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        ChildEnvironment environment(display, env);
         m_pid = fork();
         if (m_pid == 0) {
             setpgid(0, 0);
@@ -153,9 +190,7 @@ public:
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
-            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            execvp(args[0], args.data());
+            execvpe(args[0], args.data(), environment.get());
             _exit(127);
         }
         if (m_pid > 0) setpgid(m_pid, m_pid);
@@ -221,14 +256,14 @@ inline std::string run_tool(const std::vector<std::string>& argv, const std::str
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    ChildEnvironment environment(display);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        setenv("DISPLAY", display.c_str(), 1);
-        execvp(args[0], args.data());
+        execvpe(args[0], args.data(), environment.get());
         _exit(127);
     }
     close(fds[1]);
