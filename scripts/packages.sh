@@ -22,11 +22,12 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # with native Wayland targets (a GTK 3 window in Python, foot).
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
     gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
-# For the package and its checks: CPack's Debian generator reads binaries with
-# file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
-# page, the menu entry, the AppStream metadata and the package; man to find the
-# installed manual page.
-zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db)
+# For the packages and their checks: CPack's Debian generator reads binaries with
+# file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
+# rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
+# metadata and the packages (lintian, rpmlint); man to find the installed manual page.
+zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
+    rpm rpmlint)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
