@@ -28,6 +28,9 @@ zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xeph
 # metadata and the packages (lintian, rpmlint); man to find the installed manual page.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
     rpm rpmlint)
+# The Windows packages and their checks: wixl builds the MSI, msitools' msiinfo and
+# msidump read it, unzip opens the zip.
+zandrel_windows_package_packages=(wixl msitools unzip)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
