@@ -140,10 +140,10 @@ static void captureTarget(void)
 static void attachLabels(HWND hDlg)
 {
     SetDlgItemText(hDlg, IDC_STATUS, szAttached);
-    wsprintf(lpText, "Zandrel -> %s", lpWindowTitle);
+    FormatText(lpText, "Zandrel -> %s", lpWindowTitle);
     SetWindowText(hDlg, lpText);
     SetWindowText(GetParent(hDlg), lpText);
-    wsprintf(lpText, "%s", lpWindowTitle);
+    FormatText(lpText, "%s", lpWindowTitle);
     SetDlgItemText(hDlg, IDC_TITLE, lpText);
     EnableWindow(GetDlgItem(hDlg, IDC_UNATTACH), TRUE);
 }

@@ -15,6 +15,9 @@
 #ifdef ZANDREL_HAVE_GNOME
 #include "winsys/gnome/gnome_desktop.h"
 #endif
+#ifdef _WIN32
+#include "winsys/win32/win32_desktop.h"
+#endif
 
 extern const winsys::res::Module zandrel_resources;
 
@@ -43,12 +46,39 @@ const char kUsage[] =
     "\n"
     "Hold CTRL while entering the window to work in it.\n"
     "\n"
+#ifdef _WIN32
+    "Messages go to the console that zandrel.exe was started from, if any.\n";
+#else
     "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
     "(gnome-extensions enable zandrel@zandrel.org, then log out and in); without it\n"
     "only X11 (XWayland) windows can be attached. Elsewhere it runs on X11.\n";
+#endif
 
 }  // namespace
 
+// Runs the program on an open desktop: the whole program, or with --restore
+// only the putting back of windows that a killed Zandrel left.
+int run(winsys::Desktop& desktop, std::string& cmdline)
+{
+    winsys::open(desktop, zandrel_resources);
+    int code = 0;
+    if (cmdline == "--restore") {
+        PutBackOrphans();
+    } else {
+        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    }
+    winsys::close();
+    return code;
+}
+
+#ifdef _WIN32
+// A GUI executable: the command line is Windows' own, split as the system
+// splits it, and output goes to the console it was started from.
+int main()
+{
+    winsys::win32::attach_parent_console();
+    std::string cmdline = winsys::win32::command_line();
+#else
 int main(int argc, char** argv)
 {
     std::string cmdline;
@@ -56,6 +86,7 @@ int main(int argc, char** argv)
         if (i > 1) cmdline += ' ';
         cmdline += argv[i];
     }
+#endif
     if (cmdline == "--help" || cmdline == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
@@ -64,7 +95,13 @@ int main(int argc, char** argv)
         std::printf("zandrel %s\n", ZANDREL_VERSION);
         return 0;
     }
-    const bool restore_only = cmdline == "--restore";
+#ifdef _WIN32
+    auto desktop = winsys::win32::open_desktop();
+    const int code = run(*desktop, cmdline);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return code;
+#else
     const char* display = std::getenv("DISPLAY");
 #ifdef ZANDREL_HAVE_X11
     std::string error;
@@ -84,18 +121,11 @@ int main(int argc, char** argv)
         }
     }
 #endif
-    winsys::open(*desktop, zandrel_resources);
-    int code = 0;
-    if (restore_only) {
-        PutBackOrphans();
-    } else {
-        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
-    }
-    winsys::close();
-    return code;
+    return run(*desktop, cmdline);
 #else
     std::fprintf(stderr, "zandrel: cannot open display %s: built without X11 support\n",
                  display ? display : "(unset)");
     return 1;
+#endif
 #endif
 }
