@@ -318,9 +318,10 @@ private:
         const std::string ext = m_dir + "/data/gnome-shell/extensions/";
         std::error_code ec;
         fs::create_directories(ext + kUuid);
-        fs::copy_file(ZANDREL_SOURCE_DIR "/gnome-shell/extension.js", ext + kUuid + "/extension.js",
-                      ec);
-        std::string metadata = read_file(ZANDREL_SOURCE_DIR "/gnome-shell/metadata.json.in");
+        // The build makes the legacy extension, the one GNOME 43 loads.
+        const std::string built = std::string(ZANDREL_BINARY_DIR "/gnome-shell/") + kUuid;
+        fs::copy_file(built + "/extension.js", ext + kUuid + "/extension.js", ec);
+        std::string metadata = read_file(built + "/metadata.json.in");
         const std::string slot = "@ZANDREL_EXECUTABLE@";
         const size_t at = metadata.find(slot);
         if (ec || at == std::string::npos) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD VERSION APPSTREAM_ID: "cmake --install BUILD --prefix P"
 # puts exactly the program, its manual page, the menu entry, the GNOME Shell
-# extension, the icons and the AppStream metadata under P, each icon of the size its folder names, and the
+# extensions (one for GNOME 43 and 44, one for 45 and later), the icons and the
+# AppStream metadata under P, each icon of the size its folder names, and the
 # program, the manual page and the metadata all carry VERSION.
 set -euo pipefail
 build=$1 version=$2 id=$3
@@ -11,6 +12,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/zandrel
 share/applications/zandrel.desktop
+share/gnome-shell/extensions/zandrel-gnome45@zandrel.org/extension.js
+share/gnome-shell/extensions/zandrel-gnome45@zandrel.org/metadata.json
+share/gnome-shell/extensions/zandrel-gnome45@zandrel.org/service.js
 share/gnome-shell/extensions/zandrel@zandrel.org/extension.js
 share/gnome-shell/extensions/zandrel@zandrel.org/metadata.json
 share/icons/hicolor/16x16/apps/zandrel.png

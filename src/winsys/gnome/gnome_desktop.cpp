@@ -5,7 +5,6 @@
 #include "winsys/gnome/gnome_desktop.h"
 
 #include <gio/gio.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +18,18 @@
 #include <unordered_set>
 #include <vector>
 
+#include "winsys/compositor/gdbus.h"
+#include "winsys/compositor/over_own.h"
+
 namespace winsys::gnome {
 
 const char kExtensionUuid[] = "zandrel@zandrel.org";
 
 namespace {
+
+using compositor::equal_ignoring_ascii_case;
+using compositor::ErrorPtr;
+using compositor::Variant;
 
 const char kBusName[] = "org.zandrel.Desktop";
 const char kObjectPath[] = "/org/zandrel/Desktop";
@@ -40,20 +46,6 @@ constexpr uint32_t kKeyF7 = 4;
 // The grab on F7 goes back once the program has read the input this many
 // times without asking for F7.
 constexpr int kF7QuietReads = 2;
-
-// Foreign windows carry the extension's window id with this bit set, so that
-// they never meet the X ids of our own windows.
-constexpr NativeId kForeign = NativeId{1} << 63;
-
-struct VariantUnref {
-    void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // A window as the extension describes it.
 struct Info {
@@ -81,11 +73,6 @@ Info info_of(GVariant* v)
                                    : Placement::normal;
     i.above = above;
     return i;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Hello: the extension answers and lets this program in, or says why not.
@@ -120,31 +107,15 @@ bool hello(GDBusConnection* bus, std::string* error)
     return false;
 }
 
-class GnomeDesktop final : public Desktop {
+class GnomeDesktop final : public compositor::OverOwnDesktop {
 public:
     GnomeDesktop(GDBusConnection* bus, std::unique_ptr<Desktop> own)
-        : m_bus(bus), m_own(std::move(own))
+        : OverOwnDesktop(std::move(own)), m_bus(bus)
     {
     }
     ~GnomeDesktop() override { g_object_unref(m_bus); }
 
     // --- The screen, the pointer, the keyboard ---------------------------------
-
-    Rect screen_rect() override
-    {
-        Rect all;
-        for (const Monitor& m : monitors()) {
-            if (all.empty()) {
-                all = m.rect;
-                continue;
-            }
-            all.left = std::min(all.left, m.rect.left);
-            all.top = std::min(all.top, m.rect.top);
-            all.right = std::max(all.right, m.rect.right);
-            all.bottom = std::max(all.bottom, m.rect.bottom);
-        }
-        return all.empty() ? m_own->screen_rect() : all;
-    }
 
     std::vector<Monitor> monitors() override
     {
@@ -319,8 +290,6 @@ public:
 
     // --- Time --------------------------------------------------------------------
 
-    int64_t now_ms() override { return m_own->now_ms(); }
-
     // Each wait ends what the program read since the last one: the answers
     // cached meanwhile go, and a read of the input without a question about F7
     // counts toward giving the grab back.
@@ -346,32 +315,11 @@ public:
 
     // --- Our own top-levels --------------------------------------------------------
 
-    NativeId create_toplevel(const TopLevelSpec& spec) override
-    {
-        const NativeId w = m_own->create_toplevel(spec);
-        if (w) m_ours.insert(w);
-        return w;
-    }
-    void destroy_toplevel(NativeId w) override
-    {
-        m_ours.erase(w);
-        m_own->destroy_toplevel(w);
-    }
-    void set_caption(NativeId w, std::string_view caption) override
-    {
-        m_own->set_caption(w, caption);
-    }
-    void show(NativeId w, ShowState state) override { m_own->show(w, state); }
     Point client_origin(NativeId w) override
     {
         if (!foreign(w)) return m_own->client_origin(w);
         const Info* i = info(w);
         return i ? Point{i->frame.left, i->frame.top} : Point{};
-    }
-    void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
-                 Rect dirty) override
-    {
-        m_own->present(w, argb, width, height, stride, dirty);
     }
 
 private:
@@ -380,9 +328,7 @@ private:
         uint32_t keys = 0;
     };
 
-    static bool foreign(NativeId w) { return (w & kForeign) != 0; }
-    static uint64_t id_of(NativeId w) { return w & ~kForeign; }
-    bool ours(const Info& i) const { return i.xid && m_ours.count(i.xid); }
+    bool ours(const Info& i) const { return ours_x(i.xid); }
     NativeId native_of(const Info& i) const
     {
         if (ours(i)) return i.xid;
@@ -527,8 +473,6 @@ private:
     }
 
     GDBusConnection* m_bus;
-    std::unique_ptr<Desktop> m_own;
-    std::unordered_set<NativeId> m_ours;  // our own top-levels, as X windows
     std::unordered_map<NativeId, std::optional<Info>> m_info;
     std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
     std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
@@ -543,46 +487,15 @@ private:
     bool m_f7_reported = false;
 };
 
-bool has_token(const char* list, std::string_view token)
-{
-    if (!list) return false;
-    std::string_view rest(list);
-    while (!rest.empty()) {
-        const size_t colon = rest.find(':');
-        if (equal_ignoring_ascii_case(rest.substr(0, colon), token)) return true;
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return false;
-}
-
 }  // namespace
 
-bool wayland_session_of_gnome()
-{
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool is_wayland = (type && std::strcmp(type, "wayland") == 0) || (wayland && *wayland);
-    return is_wayland && has_token(std::getenv("XDG_CURRENT_DESKTOP"), "GNOME");
-}
+bool wayland_session_of_gnome() { return compositor::wayland_session_of("GNOME"); }
 
 std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string* error)
 {
-    GError* raw = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-    GDBusConnection* bus = nullptr;
-    if (address) {
-        bus = g_dbus_connection_new_for_address_sync(
-            address,
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &raw);
-        g_free(address);
-    }
-    ErrorPtr e(raw);
+    GDBusConnection* bus = compositor::open_session_bus(error);
     if (!bus) {
-        *error = "no session bus (" + std::string(e ? e->message : "unknown") +
-                 "); only X11 (XWayland) windows can be attached";
+        *error += "; only X11 (XWayland) windows can be attached";
         return nullptr;
     }
     if (!hello(bus, error)) {

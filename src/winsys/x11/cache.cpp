@@ -138,8 +138,7 @@ xcb_window_t X11Desktop::frame_for(Foreign& f, xcb_window_t w)
         }
         if (frame != w) select_structure(frame);
         auto cookie = xcb_get_geometry(m_c, frame);
-        xcb_generic_error_t* e = nullptr;
-        auto g = checked(xcb_get_geometry_reply(m_c, cookie, &e), &e);
+        auto g = reply(xcb_get_geometry_reply, cookie);
         if (!g) continue;
         f.frame = frame;
         f.frame_rect = outer_of(*g);
@@ -186,8 +185,7 @@ std::optional<Rect> X11Desktop::screen_rect_of_child(Foreign& f, xcb_window_t w)
     if (f.child_rect) return f.child_rect;
     xcb_window_t current = w;
     for (int depth = 0; depth < 32; ++depth) {
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, current), &e), &e);
+        auto tree = reply(xcb_query_tree_reply, xcb_query_tree(m_c, current));
         if (!tree) return std::nullopt;
         if (tree->parent == m_root || tree->parent == XCB_NONE) break;
         current = tree->parent;

@@ -185,8 +185,7 @@ void X11Desktop::intern_atoms()
     // The EWMH helper frees its cookies once it has the replies.
     if (!xcb_ewmh_init_atoms_replies(&m_ewmh, ewmh_cookies, nullptr)) connection_lost();
     for (size_t i = 0; i < std::size(names); ++i) {
-        xcb_generic_error_t* e = nullptr;
-        auto r = checked(xcb_intern_atom_reply(m_c, cookies[i], &e), &e);
+        auto r = reply(xcb_intern_atom_reply, cookies[i]);
         *names[i].atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 }
@@ -194,8 +193,7 @@ void X11Desktop::intern_atoms()
 // The scale of our windows, from Xft.dpi in the resources; read at start only.
 void X11Desktop::read_scale(xcb_get_property_cookie_t resources)
 {
-    xcb_generic_error_t* e = nullptr;
-    auto r = checked(xcb_get_property_reply(m_c, resources, &e), &e);
+    auto r = reply(xcb_get_property_reply, resources);
     if (!r) return;
     const auto* text = static_cast<const char*>(xcb_get_property_value(r.get()));
     m_scale = scale_from_resources(

@@ -55,12 +55,9 @@ Foreign* X11Desktop::meet(xcb_window_t w)
     auto shadow_cookie =
         xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4);
     const bool failed = request_failed(select);
-    xcb_generic_error_t* e = nullptr;
-    auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
-    e = nullptr;
-    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
-    e = nullptr;
-    auto shadow = checked(xcb_get_property_reply(m_c, shadow_cookie, &e), &e);
+    auto tree = reply(xcb_query_tree_reply, tree_cookie);
+    auto state = reply(xcb_get_property_reply, state_cookie);
+    auto shadow = reply(xcb_get_property_reply, shadow_cookie);
     Foreign f;
     if (failed || !tree || !state || !shadow) {
         f.alive = false;
@@ -77,8 +74,7 @@ xcb_window_t X11Desktop::frame_of(xcb_window_t w)
 {
     xcb_window_t current = w;
     for (int depth = 0; depth < 32; ++depth) {
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, current), &e), &e);
+        auto tree = reply(xcb_query_tree_reply, xcb_query_tree(m_c, current));
         if (!tree) return 0;
         if (tree->parent == m_root || tree->parent == XCB_NONE) return current;
         current = tree->parent;
@@ -93,10 +89,8 @@ xcb_window_t X11Desktop::toplevel_of(xcb_window_t w)
         auto tree_cookie = xcb_query_tree(m_c, current);
         auto state_cookie =
             xcb_get_property(m_c, 0, current, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
-        e = nullptr;
-        auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+        auto tree = reply(xcb_query_tree_reply, tree_cookie);
+        auto state = reply(xcb_get_property_reply, state_cookie);
         if (!tree || !state) return 0;
         if (!values32(state.get()).empty() || tree->parent == m_root) return current;
         current = tree->parent;
@@ -108,8 +102,7 @@ xcb_window_t X11Desktop::toplevel_of(xcb_window_t w)
 
 std::optional<Rect> X11Desktop::read_frame_rect(xcb_window_t frame)
 {
-    xcb_generic_error_t* e = nullptr;
-    auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, frame), &e), &e);
+    auto g = reply(xcb_get_geometry_reply, xcb_get_geometry(m_c, frame));
     if (!g) return std::nullopt;
     return outer_of(*g);
 }
@@ -126,12 +119,8 @@ Extents X11Desktop::shadow_of(Foreign& f, xcb_window_t w)
 {
     if (!f.shadow_stale) return f.shadow;
     f.shadow_stale = false;
-    xcb_generic_error_t* e = nullptr;
-    auto r = checked(
-        xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4),
-            &e),
-        &e);
+    auto r = reply(xcb_get_property_reply,
+                   xcb_get_property(m_c, 0, w, m_atoms.gtk_frame_extents, XCB_ATOM_CARDINAL, 0, 4));
     f.shadow = extents_of(values32(r.get()), extents_limit());
     return f.shadow;
 }
@@ -151,10 +140,8 @@ std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
     auto geometry_cookie = xcb_get_geometry(m_c, w);
     if (sequence) *sequence = geometry_cookie.sequence;
     auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
-    xcb_generic_error_t* e = nullptr;
-    auto g = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
-    e = nullptr;
-    auto origin = checked(xcb_translate_coordinates_reply(m_c, origin_cookie, &e), &e);
+    auto g = reply(xcb_get_geometry_reply, geometry_cookie);
+    auto origin = reply(xcb_translate_coordinates_reply, origin_cookie);
     if (!g || !origin) return std::nullopt;
     const int b = g->border_width;
     return outer_of(origin->dst_x - b, origin->dst_y - b, g->width, g->height, b);
@@ -242,12 +229,9 @@ bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
     auto frame_cookie = xcb_get_geometry(m_c, frame);
     auto client_cookie = xcb_get_geometry(m_c, w);
     auto state_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
-    xcb_generic_error_t* e = nullptr;
-    auto frame_geometry = checked(xcb_get_geometry_reply(m_c, frame_cookie, &e), &e);
-    e = nullptr;
-    auto client = checked(xcb_get_geometry_reply(m_c, client_cookie, &e), &e);
-    e = nullptr;
-    auto state = checked(xcb_get_property_reply(m_c, state_cookie, &e), &e);
+    auto frame_geometry = reply(xcb_get_geometry_reply, frame_cookie);
+    auto client = reply(xcb_get_geometry_reply, client_cookie);
+    auto state = reply(xcb_get_property_reply, state_cookie);
     if (!frame_geometry || !client || !state) return false;
     const Rect now = outer_of(*frame_geometry);
     if (now == want) return true;
@@ -314,8 +298,7 @@ bool X11Desktop::move(NativeId id, Rect outer)
     if (!f || !f->alive) return false;
     if (!f->toplevel) {
         // A child window: in its parent's coordinates, x and y at the border's corner.
-        xcb_generic_error_t* e = nullptr;
-        auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), &e), &e);
+        auto g = reply(xcb_get_geometry_reply, xcb_get_geometry(m_c, w));
         if (!g) {
             f->alive = false;
             return false;
@@ -358,8 +341,7 @@ bool X11Desktop::hide(Foreign& f, xcb_window_t w)
 {
     if (f.hidden) return true;
     auto attributes_cookie = xcb_get_window_attributes(m_c, w);
-    xcb_generic_error_t* e = nullptr;
-    auto attributes = checked(xcb_get_window_attributes_reply(m_c, attributes_cookie, &e), &e);
+    auto attributes = reply(xcb_get_window_attributes_reply, attributes_cookie);
     if (!attributes) {
         f.alive = false;
         return false;

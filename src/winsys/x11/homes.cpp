@@ -88,14 +88,12 @@ std::vector<Desktop::Homecoming> X11Desktop::restore_orphans()
             xcb_get_property(m_c, 0, m_root, m_ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
     }
     std::vector<xcb_window_t> candidates;
-    xcb_generic_error_t* e = nullptr;
-    if (auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e)) {
+    if (auto tree = reply(xcb_query_tree_reply, tree_cookie)) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         candidates.assign(children, children + xcb_query_tree_children_length(tree.get()));
     }
     if (listed) {
-        e = nullptr;
-        auto list = checked(xcb_get_property_reply(m_c, list_cookie, &e), &e);
+        auto list = reply(xcb_get_property_reply, list_cookie);
         for (uint32_t w : values32(list.get())) candidates.push_back(w);
     }
     std::sort(candidates.begin(), candidates.end());
@@ -111,8 +109,7 @@ std::vector<Desktop::Homecoming> X11Desktop::restore_orphans()
     const Rect screen = screen_rect();
     std::vector<std::pair<xcb_window_t, Home>> homes;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        e = nullptr;
-        auto r = checked(xcb_get_property_reply(m_c, records[i], &e), &e);
+        auto r = reply(xcb_get_property_reply, records[i]);
         if (auto home = parse_home(r.get(), XCB_ATOM_INTEGER, screen)) {
             homes.emplace_back(candidates[i], *home);
         }
@@ -125,8 +122,7 @@ std::vector<Desktop::Homecoming> X11Desktop::restore_orphans()
     }
     std::vector<Homecoming> done;
     for (size_t i = 0; i < homes.size(); ++i) {
-        e = nullptr;
-        auto r = checked(xcb_get_property_reply(m_c, holders[i], &e), &e);
+        auto r = reply(xcb_get_property_reply, holders[i]);
         const bool held =
             r && xcb_get_property_value_length(r.get()) == static_cast<int>(sizeof kOurClass) &&
             std::memcmp(xcb_get_property_value(r.get()), kOurClass, sizeof kOurClass) == 0;
@@ -146,9 +142,7 @@ bool X11Desktop::put_back(xcb_window_t w, Rect outer)
 {
     Foreign* f = meet(w);
     if (!f || !f->alive || !f->toplevel) return false;
-    xcb_generic_error_t* e = nullptr;
-    auto attributes =
-        checked(xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), &e), &e);
+    auto attributes = reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(m_c, w));
     auto states = read_states(w);
     if (!attributes || !states) return false;
     const bool iconic =

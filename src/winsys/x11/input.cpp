@@ -72,8 +72,7 @@ const std::array<uint8_t, 32>* X11Desktop::keymap()
         if (!m_input.keymap_pending) m_input.keymap_cookie = xcb_query_keymap(m_c);
         m_input.keymap_pending = false;
         m_input.keys_stale = false;
-        xcb_generic_error_t* e = nullptr;
-        auto r = checked(xcb_query_keymap_reply(m_c, m_input.keymap_cookie, &e), &e);
+        auto r = reply(xcb_query_keymap_reply, m_input.keymap_cookie);
         if (!r) {
             m_input.keys_stale = true;
             return nullptr;

@@ -130,6 +130,16 @@ static_assert(sizeof(XISelectEventsRequest) == 20);
 static_assert(sizeof(RecordCreateContextRequest) == 72 && sizeof(RecordEnableContextRequest) == 8);
 static_assert(sizeof(RecordEnableContextReply) == 32);
 
+// The reply to a QueryVersion, read as XCB's generated reply functions read theirs.
+struct XIQueryVersionCookie {
+    unsigned sequence;
+};
+XIQueryVersionReply* xi_query_version_reply(xcb_connection_t* c, XIQueryVersionCookie cookie,
+                                            xcb_generic_error_t** error)
+{
+    return static_cast<XIQueryVersionReply*>(xcb_wait_for_reply(c, cookie.sequence, error));
+}
+
 template <class Request>
 unsigned send(xcb_connection_t* c, xcb_extension_t* ext, uint8_t opcode, bool has_reply,
               Request& request)
@@ -153,9 +163,7 @@ void X11Desktop::open_input_watch()
     if (!xi || !xi->present) return;
     XIQueryVersionRequest ask{{}, 2, 2};
     const unsigned sequence = send(m_c, &s_xinput, kXIQueryVersion, true, ask);
-    xcb_generic_error_t* e = nullptr;
-    auto version =
-        checked(static_cast<XIQueryVersionReply*>(xcb_wait_for_reply(m_c, sequence, &e)), &e);
+    auto version = reply(xi_query_version_reply, XIQueryVersionCookie{sequence});
     // Raw events reach a client during another client's grab from 2.1 on.
     if (!version || version->major_version < 2 ||
         (version->major_version == 2 && version->minor_version < 1)) {
@@ -287,8 +295,7 @@ void X11Desktop::query_pointer()
         m_input.keymap_pending = true;
     }
     m_input.pointer_stale = false;
-    xcb_generic_error_t* e = nullptr;
-    auto pointer = checked(xcb_query_pointer_reply(m_c, cookie, &e), &e);
+    auto pointer = reply(xcb_query_pointer_reply, cookie);
     if (!pointer) {
         m_input.pointer_stale = true;
         return;

@@ -41,10 +41,8 @@ xcb_window_t X11Desktop::client_in(xcb_window_t frame)
         std::vector<xcb_window_t> next;
         xcb_window_t found = 0;
         for (size_t i = 0; i < level.size(); ++i) {
-            xcb_generic_error_t* e = nullptr;
-            auto state = checked(xcb_get_property_reply(m_c, states[i], &e), &e);
-            e = nullptr;
-            auto tree = checked(xcb_query_tree_reply(m_c, trees[i], &e), &e);
+            auto state = reply(xcb_get_property_reply, states[i]);
+            auto tree = reply(xcb_query_tree_reply, trees[i]);
             if (!found && state && state->type == m_atoms.wm_state) found = level[i];
             if (tree) {
                 const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -64,10 +62,8 @@ xcb_window_t X11Desktop::client_in(xcb_window_t frame)
 NativeId X11Desktop::window_at(Point p)
 {
     const auto x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y);
-    xcb_generic_error_t* e = nullptr;
-    auto at_root = checked(xcb_translate_coordinates_reply(
-                               m_c, xcb_translate_coordinates(m_c, m_root, m_root, x, y), &e),
-                           &e);
+    auto at_root = reply(xcb_translate_coordinates_reply,
+                         xcb_translate_coordinates(m_c, m_root, m_root, x, y));
     if (!at_root || at_root->child == XCB_NONE) return 0;
     const xcb_window_t top = at_root->child;
     if (NativeId mine = as_ours(top)) return mine;
@@ -77,10 +73,8 @@ NativeId X11Desktop::window_at(Point p)
 
     auto in_client_cookie = xcb_translate_coordinates(m_c, m_root, client, x, y);
     auto geometry_cookie = xcb_get_geometry(m_c, client);
-    e = nullptr;
-    auto in_client = checked(xcb_translate_coordinates_reply(m_c, in_client_cookie, &e), &e);
-    e = nullptr;
-    auto geometry = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
+    auto in_client = reply(xcb_translate_coordinates_reply, in_client_cookie);
+    auto geometry = reply(xcb_get_geometry_reply, geometry_cookie);
     if (!in_client || !geometry) return 0;
     const bool inside = in_client->dst_x >= 0 && in_client->dst_y >= 0 &&
                         in_client->dst_x < geometry->width && in_client->dst_y < geometry->height;
@@ -90,10 +84,8 @@ NativeId X11Desktop::window_at(Point p)
     xcb_window_t child = in_client->child;
     for (int depth = 0; child != XCB_NONE && depth < 32; ++depth) {
         deepest = child;
-        e = nullptr;
-        auto below = checked(xcb_translate_coordinates_reply(
-                                 m_c, xcb_translate_coordinates(m_c, m_root, deepest, x, y), &e),
-                             &e);
+        auto below = reply(xcb_translate_coordinates_reply,
+                           xcb_translate_coordinates(m_c, m_root, deepest, x, y));
         child = below ? below->child : XCB_NONE;
     }
     return deepest;
@@ -113,18 +105,15 @@ NativeId X11Desktop::find_toplevel(std::string_view wanted)
                                          XCB_ATOM_WINDOW, 0, 65536);
         auto plain =
             xcb_get_property(m_c, 0, m_root, m_ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 65536);
-        xcb_generic_error_t* e = nullptr;
-        auto s = checked(xcb_get_property_reply(m_c, stacking, &e), &e);
-        e = nullptr;
-        auto p = checked(xcb_get_property_reply(m_c, plain, &e), &e);
+        auto s = reply(xcb_get_property_reply, stacking);
+        auto p = reply(xcb_get_property_reply, plain);
         // Bottom to top in the stacking list; the plain list is in mapping
         // order, so its last ones are the newest.
         std::span<const uint32_t> windows = values32(s.get());
         if (windows.empty()) windows = values32(p.get());
         candidates.assign(windows.rbegin(), windows.rend());
     } else {
-        xcb_generic_error_t* e = nullptr;
-        auto tree = checked(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), &e), &e);
+        auto tree = reply(xcb_query_tree_reply, xcb_query_tree(m_c, m_root));
         if (!tree) return 0;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const int count = xcb_query_tree_children_length(tree.get());
@@ -132,8 +121,7 @@ NativeId X11Desktop::find_toplevel(std::string_view wanted)
         for (int i = 0; i < count; ++i)
             cookies.push_back(xcb_get_window_attributes(m_c, children[i]));
         for (int i = count - 1; i >= 0; --i) {
-            e = nullptr;
-            auto a = checked(xcb_get_window_attributes_reply(m_c, cookies[i], &e), &e);
+            auto a = reply(xcb_get_window_attributes_reply, cookies[i]);
             if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) {
                 candidates.push_back(children[i]);
             }

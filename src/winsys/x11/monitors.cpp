@@ -87,9 +87,7 @@ void X11Desktop::start_displays()
 {
     if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(m_c, &xcb_randr_id);
         randr && randr->present) {
-        xcb_generic_error_t* e = nullptr;
-        auto version =
-            checked(xcb_randr_query_version_reply(m_c, xcb_randr_query_version(m_c, 1, 5), &e), &e);
+        auto version = reply(xcb_randr_query_version_reply, xcb_randr_query_version(m_c, 1, 5));
         if (version) {
             m_displays.randr_event = randr->first_event;
             m_displays.randr_monitors =
@@ -128,18 +126,17 @@ void X11Desktop::read_heads()
     if (m_displays.randr_monitors) monitors_cookie = xcb_randr_get_monitors(m_c, m_root, 1);
     auto geometry_cookie = xcb_get_geometry(m_c, m_root);
 
-    xcb_generic_error_t* e = nullptr;
     Reply<xcb_xinerama_is_active_reply_t> active;
     Reply<xcb_xinerama_query_screens_reply_t> screens;
     Reply<xcb_randr_get_monitors_reply_t> randr;
     if (m_displays.xinerama) {
-        active = checked(xcb_xinerama_is_active_reply(m_c, active_cookie, &e), &e);
-        screens = checked(xcb_xinerama_query_screens_reply(m_c, screens_cookie, &e), &e);
+        active = reply(xcb_xinerama_is_active_reply, active_cookie);
+        screens = reply(xcb_xinerama_query_screens_reply, screens_cookie);
     }
     if (m_displays.randr_monitors) {
-        randr = checked(xcb_randr_get_monitors_reply(m_c, monitors_cookie, &e), &e);
+        randr = reply(xcb_randr_get_monitors_reply, monitors_cookie);
     }
-    auto geometry = checked(xcb_get_geometry_reply(m_c, geometry_cookie, &e), &e);
+    auto geometry = reply(xcb_get_geometry_reply, geometry_cookie);
     const Rect root = geometry ? Rect{0, 0, geometry->width, geometry->height}
                                : Rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
 
@@ -180,9 +177,8 @@ std::vector<xcb_window_t> X11Desktop::read_candidates()
     auto tree_cookie = xcb_query_tree(m_c, m_root);
     auto clients_cookie =
         xcb_get_property(m_c, 0, m_root, m_ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 4096);
-    xcb_generic_error_t* e = nullptr;
-    auto tree = checked(xcb_query_tree_reply(m_c, tree_cookie, &e), &e);
-    auto clients = checked(xcb_get_property_reply(m_c, clients_cookie, &e), &e);
+    auto tree = reply(xcb_query_tree_reply, tree_cookie);
+    auto clients = reply(xcb_get_property_reply, clients_cookie);
 
     std::vector<xcb_window_t> candidates;
     if (tree) {
@@ -222,11 +218,9 @@ void X11Desktop::examine(const std::vector<xcb_window_t>& windows)
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const xcb_window_t w = list[i];
-        xcb_generic_error_t* e = nullptr;
-        auto attributes =
-            checked(xcb_get_window_attributes_reply(m_c, cookies[i].attributes, &e), &e);
-        auto partial = checked(xcb_get_property_reply(m_c, cookies[i].partial, &e), &e);
-        auto plain = checked(xcb_get_property_reply(m_c, cookies[i].plain, &e), &e);
+        auto attributes = reply(xcb_get_window_attributes_reply, cookies[i].attributes);
+        auto partial = reply(xcb_get_property_reply, cookies[i].partial);
+        auto plain = reply(xcb_get_property_reply, cookies[i].plain);
         // Gone, or a menu or tooltip that no window manager sees.
         if (!attributes || attributes->override_redirect) {
             m_displays.watched.erase(w);

@@ -152,10 +152,8 @@ NameCookies X11Desktop::name_requests(xcb_window_t w)
 
 std::optional<std::string> X11Desktop::name_replies(const NameCookies& cookies)
 {
-    xcb_generic_error_t* e = nullptr;
-    auto net = checked(xcb_get_property_reply(m_c, cookies.net, &e), &e);
-    e = nullptr;
-    auto wm = checked(xcb_get_property_reply(m_c, cookies.wm, &e), &e);
+    auto net = reply(xcb_get_property_reply, cookies.net);
+    auto wm = reply(xcb_get_property_reply, cookies.wm);
     if (!net || !wm) return std::nullopt;
     auto text_of = [](const xcb_get_property_reply_t* r) {
         return std::string_view(static_cast<const char*>(xcb_get_property_value(r)),

@@ -369,10 +369,8 @@ Point X11Desktop::client_origin(NativeId id)
     Ours* o = ours(id);
     const auto w = static_cast<xcb_window_t>(id);
     if (o && o->origin_valid) return o->origin;
-    xcb_generic_error_t* e = nullptr;
-    auto r = checked(
-        xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), &e),
-        &e);
+    auto r =
+        reply(xcb_translate_coordinates_reply, xcb_translate_coordinates(m_c, w, m_root, 0, 0));
     if (!r) return {};
     const Point origin{r->dst_x, r->dst_y};
     if (o) {
@@ -384,8 +382,7 @@ Point X11Desktop::client_origin(NativeId id)
 
 Rect X11Desktop::screen_rect()
 {
-    xcb_generic_error_t* e = nullptr;
-    auto g = checked(xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_root), &e), &e);
+    auto g = reply(xcb_get_geometry_reply, xcb_get_geometry(m_c, m_root));
     if (!g) return Rect{0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
     return Rect{0, 0, g->width, g->height};
 }

@@ -30,20 +30,16 @@ void X11Desktop::detect_wm()
         xcb_get_property(m_c, 0, m_root, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
     auto supported_cookie =
         xcb_get_property(m_c, 0, m_root, m_ewmh._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
-    xcb_generic_error_t* e = nullptr;
-    auto check = checked(xcb_get_property_reply(m_c, check_cookie, &e), &e);
-    e = nullptr;
-    auto supported = checked(xcb_get_property_reply(m_c, supported_cookie, &e), &e);
+    auto check = reply(xcb_get_property_reply, check_cookie);
+    auto supported = reply(xcb_get_property_reply, supported_cookie);
     const xcb_window_t wm = window_value(check.get());
     if (!wm) return;
     // The check window's own check and its name, both asked before either reply.
     auto self_cookie =
         xcb_get_property(m_c, 0, wm, m_ewmh._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
     auto name_cookie = xcb_get_property(m_c, 0, wm, m_ewmh._NET_WM_NAME, m_ewmh.UTF8_STRING, 0, 64);
-    e = nullptr;
-    auto self = checked(xcb_get_property_reply(m_c, self_cookie, &e), &e);
-    e = nullptr;
-    auto name = checked(xcb_get_property_reply(m_c, name_cookie, &e), &e);
+    auto self = reply(xcb_get_property_reply, self_cookie);
+    auto name = reply(xcb_get_property_reply, name_cookie);
     if (window_value(self.get()) != wm) return;
     if (name) {
         const std::string_view n(static_cast<const char*>(xcb_get_property_value(name.get())),
@@ -97,10 +93,8 @@ std::optional<WindowStates> X11Desktop::read_states(xcb_window_t w, uint32_t* se
     auto wm_cookie = xcb_get_property(m_c, 0, w, m_atoms.wm_state, m_atoms.wm_state, 0, 2);
     if (sequence) *sequence = wm_cookie.sequence;
     auto net_cookie = xcb_get_property(m_c, 0, w, m_ewmh._NET_WM_STATE, XCB_ATOM_ATOM, 0, 64);
-    xcb_generic_error_t* e = nullptr;
-    auto wm = checked(xcb_get_property_reply(m_c, wm_cookie, &e), &e);
-    e = nullptr;
-    auto net = checked(xcb_get_property_reply(m_c, net_cookie, &e), &e);
+    auto wm = reply(xcb_get_property_reply, wm_cookie);
+    auto net = reply(xcb_get_property_reply, net_cookie);
     if (!wm || !net) return std::nullopt;
     WindowStates s;
     std::span<const uint32_t> state = values32(wm.get());
@@ -127,8 +121,7 @@ void X11Desktop::request_above(xcb_window_t w, bool above)
 // window manager to ask.
 xcb_window_t X11Desktop::focused_toplevel()
 {
-    xcb_generic_error_t* e = nullptr;
-    auto focus = checked(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), &e), &e);
+    auto focus = reply(xcb_get_input_focus_reply, xcb_get_input_focus(m_c));
     if (!focus) return 0;
     const xcb_window_t w = focus->focus;
     if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == m_root) return 0;
@@ -144,8 +137,7 @@ NativeId X11Desktop::active_window()
     if (!m_wm.ewmh || !m_wm.active_window) return focused_toplevel();
     auto cookie =
         xcb_get_property(m_c, 0, m_root, m_ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 0, 1);
-    xcb_generic_error_t* e = nullptr;
-    auto r = checked(xcb_get_property_reply(m_c, cookie, &e), &e);
+    auto r = reply(xcb_get_property_reply, cookie);
     return window_value(r.get());
 }
 

@@ -306,16 +306,18 @@ private:
     void intern_atoms();
     void read_scale(xcb_get_property_cookie_t resources);
     [[noreturn]] void connection_lost();
-    // Takes a reply and its error (absorbed); a missing reply without an error
-    // means the connection broke. The error is read here, after the reply call
-    // has filled it in.
-    template <class T>
-    Reply<T> checked(T* reply, xcb_generic_error_t** error)
+    // The reply to a request, from its cookie and XCB's reply function for it:
+    // `auto g = reply(xcb_get_geometry_reply, cookie);`. Empty when the server
+    // sent an error instead (absorbed: for a foreign window, it is gone); a
+    // missing reply without an error means the connection broke.
+    template <class T, class Cookie>
+    Reply<T> reply(T* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie)
     {
-        Error e(*error);
-        *error = nullptr;
-        if (!reply && !e) connection_lost();
-        return Reply<T>(reply);
+        xcb_generic_error_t* e = nullptr;
+        Reply<T> r(read(m_c, cookie, &e));
+        const Error error(e);
+        if (!r && !error) connection_lost();
+        return r;
     }
     bool request_failed(xcb_void_cookie_t cookie);  // a checked request's error, absorbed
     void flush();

@@ -1,0 +1,60 @@
+# The GNOME Shell extension, in the two forms the Shell loads: an ES module for
+# GNOME 45 and later, a legacy script for GNOME 43 and 44. A Shell loads only one
+# of the two forms, and one UUID is one folder, so each form is its own extension
+# with its own UUID and shell versions, and both are installed side by side; the
+# Shell runs the one made for it and sees the other as out of date. The services
+# are written once (service.js): the ES module imports them; the legacy script is
+# made of them by legacy.cmake.
+#
+# In the build tree, gnome-shell/UUID/ holds each extension's metadata.json.in
+# (the executable still to fill in) and the legacy extension.js. The metadata is
+# finished at install time, so that `cmake --install --prefix` names the program
+# where it is installed.
+include(GNUInstallDirs)
+set(ZANDREL_EXTENSION_UUID_LEGACY zandrel@zandrel.org)
+set(ZANDREL_EXTENSION_UUID zandrel-gnome45@zandrel.org)
+set(zandrel_shell_src ${CMAKE_CURRENT_LIST_DIR})
+set(zandrel_shell_bin ${CMAKE_BINARY_DIR}/gnome-shell)
+
+# metadata.json.in of each UUID; the executable's slot is kept for later.
+set(ZANDREL_EXECUTABLE "@ZANDREL_EXECUTABLE@")
+foreach(form LEGACY MODULE)
+  if(form STREQUAL LEGACY)
+    set(ZANDREL_UUID ${ZANDREL_EXTENSION_UUID_LEGACY})
+    set(ZANDREL_SHELL_VERSIONS "\"43\", \"44\"")
+  else()
+    set(ZANDREL_UUID ${ZANDREL_EXTENSION_UUID})
+    set(ZANDREL_SHELL_VERSIONS "\"45\", \"46\", \"47\", \"48\", \"49\"")
+  endif()
+  configure_file(${zandrel_shell_src}/metadata.json.in
+                 ${zandrel_shell_bin}/${ZANDREL_UUID}/metadata.json.in @ONLY)
+endforeach()
+unset(ZANDREL_EXECUTABLE)
+
+set(zandrel_legacy_js ${zandrel_shell_bin}/${ZANDREL_EXTENSION_UUID_LEGACY}/extension.js)
+add_custom_command(
+  OUTPUT ${zandrel_legacy_js}
+  COMMAND ${CMAKE_COMMAND} -DSERVICE=${zandrel_shell_src}/service.js
+          -DENTRY=${zandrel_shell_src}/legacy/extension.js -DOUTPUT=${zandrel_legacy_js}
+          -P ${zandrel_shell_src}/legacy.cmake
+  DEPENDS ${zandrel_shell_src}/service.js ${zandrel_shell_src}/legacy/extension.js
+          ${zandrel_shell_src}/legacy.cmake
+  COMMENT "Making the legacy GNOME Shell extension")
+add_custom_target(gnome_shell_extension ALL DEPENDS ${zandrel_legacy_js})
+
+# Installed where the Shell looks for extensions.
+function(zandrel_install_extension uuid)
+  set(dir ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/${uuid})
+  install(FILES ${ARGN} DESTINATION ${dir})
+  install(CODE "
+    file(READ \"${zandrel_shell_bin}/${uuid}/metadata.json.in\" metadata)
+    string(REPLACE \"@ZANDREL_EXECUTABLE@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zandrel\"
+           metadata \"\${metadata}\")
+    file(WRITE \"${zandrel_shell_bin}/${uuid}/metadata.json\" \"\${metadata}\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${dir}\" TYPE FILE
+         FILES \"${zandrel_shell_bin}/${uuid}/metadata.json\")
+  ")
+endfunction()
+zandrel_install_extension(${ZANDREL_EXTENSION_UUID_LEGACY} ${zandrel_legacy_js})
+zandrel_install_extension(${ZANDREL_EXTENSION_UUID}
+                          ${zandrel_shell_src}/extension.js ${zandrel_shell_src}/service.js)
