@@ -82,3 +82,6 @@ target_link_libraries(winsys_sim PUBLIC winsys)
 add_executable(win32_painter_test tests/win32/painter/painter_test.cpp)
 target_link_libraries(win32_painter_test PRIVATE zandrel_app winsys_sim)
 target_link_options(win32_painter_test PRIVATE -mconsole)
+
+# --- The zip and the MSI (cmake --build build-win --target package) ---------------------
+include(packaging/windows/package.cmake)

@@ -15,7 +15,7 @@
 #   is replaced by this one in place, and is refused over it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${WIN_BUILD_DIR:-$repo/build-win}
+build=$(realpath -m "${WIN_BUILD_DIR:-$repo/build-win}")
 # shellcheck source=scripts/packages.sh
 . "$repo/scripts/packages.sh"
 zandrel_install_missing "${zandrel_windows_package_packages[@]}"
@@ -92,7 +92,8 @@ check "the zip's zandrel.exe is a Windows GUI program for x86-64" \
 
 # ---- The MSI's tables ---------------------------------------------------------------------
 mkdir "$tmp/msi"
-msidump -t -s -d "$tmp/msi" "$msi" >/dev/null 2>&1
+# msidump writes the binary columns into the folder it runs in.
+(cd "$tmp/msi" && msidump -t -s -d . "$msi" >/dev/null 2>&1)
 # rows TABLE: the table's rows, tab-separated (an .idt file has three lines of header).
 rows() { tail -n +4 "$tmp/msi/$1.idt" | tr -d '\r\0'; }
 property() { rows Property | awk -F'\t' -v p="$1" '$1 == p { print $2 }'; }

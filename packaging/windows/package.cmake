@@ -4,11 +4,12 @@
 # generator), and the Windows Installer package zandrel-VERSION-x64.msi, built by wixl
 # (msitools) from zandrel.wxs out of the same staged files (msi.cmake).
 #
-# Included by the Windows build, which gives the program's target, zandrel, and
-# ZANDREL_ICON_FILE: the .ico that the build makes for the exe's icon resource, which the
-# MSI's shortcut and uninstall entry show.
-if(NOT TARGET zandrel OR NOT ZANDREL_ICON_FILE)
-  message(FATAL_ERROR "The Windows packages need the zandrel target and ZANDREL_ICON_FILE")
+# Included by the Windows build (cmake/windows.cmake), which gives the program's target,
+# zandrel, and makes the .ico of the exe's icon resource in win_icon_dir: the icon that
+# the MSI's shortcut and uninstall entry show.
+set(ZANDREL_ICON_FILE ${win_icon_dir}/zandrel.ico)
+if(NOT TARGET zandrel OR NOT win_icon_dir)
+  message(FATAL_ERROR "The Windows packages need the zandrel target and its icon")
 endif()
 find_program(ZANDREL_WIXL wixl)
 if(NOT ZANDREL_WIXL)
