@@ -28,9 +28,12 @@ zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xeph
 # metadata and the packages (lintian, rpmlint); man to find the installed manual page.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
     rpm rpmlint)
-# The Windows packages and their checks: wixl builds the MSI, msitools' msiinfo and
-# msidump read it, unzip opens the zip.
-zandrel_windows_package_packages=(wixl msitools unzip)
+# The Windows packages and their checks: the cross-compilers and wine for the
+# program and its tests, wixl to build the MSI, msitools' msiinfo and msidump to read
+# it, unzip to open the zip.
+zandrel_windows_package_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine
+    wixl msitools unzip)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
