@@ -22,18 +22,19 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # with native Wayland targets (a GTK 3 window in Python, foot).
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
     gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+# The Windows build and its tests under wine: mingw-w64's posix-thread
+# compilers and windres, and a 64-bit wine with its fonts.
+zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
 # For the packages and their checks: CPack's Debian generator reads binaries with
 # file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
 # rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
 # metadata and the packages (lintian, rpmlint); man to find the installed manual page.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
     rpm rpmlint)
-# The Windows packages and their checks: the cross-compilers and wine for the
-# program and its tests, wixl to build the MSI, msitools' msiinfo and msidump to read
-# it, unzip to open the zip.
-zandrel_windows_package_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine
-    wixl msitools unzip)
+# The Windows packages and their checks (with the Windows build's packages above):
+# wixl builds the MSI, msitools' msiinfo and msidump read it, unzip opens the zip.
+zandrel_windows_package_packages=(wixl msitools unzip)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 

@@ -18,7 +18,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${WIN_BUILD_DIR:-$repo/build-win}")
 # shellcheck source=scripts/packages.sh
 . "$repo/scripts/packages.sh"
-zandrel_install_missing "${zandrel_windows_package_packages[@]}"
+zandrel_install_missing "${zandrel_win32_packages[@]}" "${zandrel_windows_package_packages[@]}"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 t_start=$(now_ms)

@@ -2,10 +2,11 @@
 // see only wine's windows, so the suite brings its own target.
 //   win32_target.exe TITLE X Y WIDTH HEIGHT [child]
 // shows a top-level window titled TITLE with its window rectangle at X, Y of
-// WIDTH x HEIGHT; with "child" a child window covers its client area. Lines
+// WIDTH x HEIGHT; with "child" a child window titled "Pane" covers its
+// client area. Lines
 // on stdin are commands: "hang" stops pumping messages for good (a program
 // that no longer answers), "quit" ends it. It says "ready" on stdout once its
-// window shows.
+// window shows, and "keydown N" / "keyup N" for each key its window gets.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <fcntl.h>
@@ -29,6 +30,12 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         std::fputs("hung\n", stdout);
         std::fflush(stdout);
         for (;;) Sleep(INFINITE);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        // Tests wait for wine to have seen a key before they rely on it.
+        std::printf("%s %u\n", msg == WM_KEYDOWN ? "keydown" : "keyup", static_cast<unsigned>(wp));
+        std::fflush(stdout);
+        return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(w, msg, wp, lp);
     }
@@ -92,8 +99,8 @@ int main()
     if (child) {
         RECT r;
         GetClientRect(s_main, &r);
-        CreateWindowExW(0, L"ZandrelTestChild", L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom,
-                        s_main, nullptr, instance, nullptr);
+        CreateWindowExW(0, L"ZandrelTestChild", L"Pane", WS_CHILD | WS_VISIBLE, 0, 0, r.right,
+                        r.bottom, s_main, nullptr, instance, nullptr);
     }
     ShowWindow(s_main, SW_SHOWNORMAL);
     UpdateWindow(s_main);
