@@ -121,9 +121,11 @@ check "a newer package installed already stops the install" \
 # Windows Installer keeps itself is empty: registry values, services, custom actions, ...
 with_rows=$(cd "$tmp/msi" && for t in *.idt; do
     [ -z "$(rows "${t%.idt}")" ] || echo "${t%.idt}"; done | LC_ALL=C sort | tr '\n' ' ')
+expected_tables=(AdminExecuteSequence AdminUISequence AdvtExecuteSequence Component Directory
+    Feature FeatureComponents File Icon InstallExecuteSequence InstallUISequence LaunchCondition
+    Media MsiFileHash Property Shortcut Upgrade _SummaryInformation)
 same "only the tables of files, folders, the shortcut, the icon, properties and sequences have rows" \
-    "AdminExecuteSequence AdminUISequence AdvtExecuteSequence Component Directory Feature FeatureComponents File Icon InstallExecuteSequence InstallUISequence LaunchCondition Media MsiFileHash Property Shortcut Upgrade _SummaryInformation " \
-    "$with_rows"
+    "${expected_tables[*]} " "$with_rows"
 
 echo "The Windows package checks took $(seconds_since "$t_start")."
 [ $failures -eq 0 ]

@@ -79,9 +79,9 @@ protected:
         WineTest::SetUp();
         if (HasFatalFailure()) return;
         m_msi = build_file("zandrel-*-x64.msi");
-        ASSERT_FALSE(m_msi.empty()) << "no zandrel-VERSION-x64.msi in " << ZANDREL_WIN32_DIR
-                                    << ": make it with cmake --build " << ZANDREL_WIN32_DIR
-                                    << " --target package";
+        ASSERT_FALSE(m_msi.empty())
+            << "no zandrel-VERSION-x64.msi in " << ZANDREL_WIN32_DIR
+            << ": make it with cmake --build " << ZANDREL_WIN32_DIR << " --target package";
         // zandrel-1.0-x64.msi: Windows Installer's version has three fields, 1.0.0.
         const std::string name = std::filesystem::path(m_msi).filename().string();
         m_version = name.substr(8, name.size() - 16);
@@ -145,8 +145,8 @@ protected:
         std::string result;
         for (auto& [k, values] : keys)
             if (values["DisplayName"] == "Zandrel")
-                result += k + " Zandrel " + values["DisplayVersion"] + " (" + values["Publisher"] +
-                          ")\n";
+                result +=
+                    k + " Zandrel " + values["DisplayVersion"] + " (" + values["Publisher"] + ")\n";
         return result;
     }
     std::string product_code(const std::string& msi)
@@ -191,7 +191,8 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
     // menu; the shortcut names the installed program's folder as its working folder.
     std::string shortcut;
     for (const std::string& path : copies())
-        if (path.ends_with("/Start Menu/Programs/Zandrel.lnk")) shortcut = read_file(m_prefix + path);
+        if (path.ends_with("/Start Menu/Programs/Zandrel.lnk"))
+            shortcut = read_file(m_prefix + path);
     EXPECT_NE(shortcut.find(utf16("C:\\Program Files\\Zandrel\\")), std::string::npos)
         << "no Start-menu shortcut to C:\\Program Files\\Zandrel";
     const std::string code = product_code(m_msi);
@@ -206,9 +207,12 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
     std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
                         std::back_inserter(added));
     for (const std::string& k : added)
-        EXPECT_TRUE(k.starts_with("key Software\\\\Classes\\\\Installer\\\\") ||
-                    k.starts_with("key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer\\\\") ||
-                    k.starts_with("key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + code))
+        EXPECT_TRUE(
+            k.starts_with("key Software\\\\Classes\\\\Installer\\\\") ||
+            k.starts_with(
+                "key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer\\\\") ||
+            k.starts_with(
+                "key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + code))
             << k;
 
     // The installed program at work: attached by title, folded, and the target dodges
@@ -233,10 +237,10 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
     const auto written = [&] {
         std::string times;
         for (const char* name : {"zandrel.exe", "README.txt", "LICENSE.txt"})
-            times += std::to_string(std::filesystem::last_write_time(m_prefix + kProgramFiles +
-                                                                     "/" + name)
-                                        .time_since_epoch()
-                                        .count()) +
+            times += std::to_string(
+                         std::filesystem::last_write_time(m_prefix + kProgramFiles + "/" + name)
+                             .time_since_epoch()
+                             .count()) +
                      " ";
         return times;
     };
@@ -246,7 +250,8 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
     EXPECT_EQ(written(), first_times) << "a second install wrote the program's files again";
 
     ASSERT_EQ(msiexec("/x", m_msi), 0);
-    EXPECT_EQ(changes(m_pristine, state()), "") << "the removal left something behind, or took something";
+    EXPECT_EQ(changes(m_pristine, state()), "")
+        << "the removal left something behind, or took something";
     EXPECT_EQ(entries(), "");
 }
 
@@ -261,22 +266,26 @@ TEST_F(Msi, AnOlderPackageIsReplacedInPlaceAndRefusedOverANewerOne)
                                    dir + "/" + std::filesystem::path(name).filename().string());
     std::ofstream(dir + "/README.txt") << "The older package.\r\n";
     ASSERT_EQ(run({"sh", "-c",
-                   "cd '" + dir + "' && exec wixl -a x64 -o older.msi -D Version=0.9.0"
-                   " -D ExeFile=zandrel.exe -D IconFile=zandrel.ico -D ReadmeFile=README.txt"
-                   " -D LicenseFile=LICENSE.txt '" ZANDREL_SOURCE_DIR "/packaging/windows/zandrel.wxs'"}),
+                   "cd '" + dir +
+                       "' && exec wixl -a x64 -o older.msi -D Version=0.9.0"
+                       " -D ExeFile=zandrel.exe -D IconFile=zandrel.ico -D ReadmeFile=README.txt"
+                       " -D LicenseFile=LICENSE.txt '" ZANDREL_SOURCE_DIR
+                       "/packaging/windows/zandrel.wxs'"}),
               0);
     const std::string older = dir + "/older.msi";
 
     ASSERT_EQ(msiexec("/i", older), 0);
     EXPECT_EQ(entries(), product_code(older) + " Zandrel 0.9.0 (" + kPublisher + ")\n");
     ASSERT_EQ(msiexec("/i", m_msi), 0);
-    const std::string entry = product_code(m_msi) + " Zandrel " + m_version + " (" + kPublisher + ")\n";
+    const std::string entry =
+        product_code(m_msi) + " Zandrel " + m_version + " (" + kPublisher + ")\n";
     EXPECT_EQ(entries(), entry);
     EXPECT_EQ(installed("README.txt"), read_file(ZANDREL_WIN32_DIR "/packaging/README.txt"));
     // One program and one shortcut, the newer package's.
     const auto found = copies();
     EXPECT_EQ(found.size(), 2u) << testing::PrintToString(found);
-    EXPECT_EQ(found.count(std::string(kProgramFiles) + "/zandrel.exe"), 1u) << testing::PrintToString(found);
+    EXPECT_EQ(found.count(std::string(kProgramFiles) + "/zandrel.exe"), 1u)
+        << testing::PrintToString(found);
 
     EXPECT_NE(msiexec("/i", older), 0) << "the older package installed over the newer one";
     EXPECT_EQ(entries(), entry);
