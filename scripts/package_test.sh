@@ -161,7 +161,9 @@ else
     failures=$((failures + 1))
 fi
 
+t_remove=$(now_ms)
 apt remove zandrel
+echo "Removed in $(seconds_since "$t_remove")"
 left=()
 for f in "${files[@]}" /usr/share/doc/zandrel; do
     [ ! -e "$f" ] || left+=("$f")
