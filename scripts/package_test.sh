@@ -132,13 +132,8 @@ installed=1
 (cd "$build" && apt install ./zandrel_*.deb)
 echo "Installed in $(seconds_since "$t_install")"
 
-failures=0
-# check WHAT COMMAND...: runs COMMAND and says whether WHAT holds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/checks.sh
+. "$repo/scripts/checks.sh"
 check "/usr/bin/zandrel --version says zandrel $version" \
     [ "$(/usr/bin/zandrel --version)" = "zandrel $version" ]
 check "/usr/bin/zandrel --help prints the usage" grep -q '^usage: zandrel ' <<<"$(/usr/bin/zandrel --help)"

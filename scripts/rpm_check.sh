@@ -15,25 +15,11 @@ deb=$1 rpm=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-failures=0
-# check WHAT COMMAND...: runs COMMAND and says whether WHAT holds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-# same WHAT FILE1 FILE2 [LABEL1 LABEL2]: the two lists are equal; otherwise shows
-# how they differ (by default, FILE1 is the Debian package's, FILE2 the RPM's).
-same() {
-    local one=${4:-the Debian package} two=${5:-the RPM}
-    if diff -u --label "$one" --label "$two" "$2" "$3" >"$tmp/diff"; then
-        echo "ok: $1"
-    else
-        echo "FAILED: $1 (- $one, + $two):"
-        sed 's/^/    /' "$tmp/diff"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/checks.sh
+. "$repo/scripts/checks.sh"
+# same_lists WHAT FILE1 FILE2 [NAME1 NAME2]: the lists of the two files are equal (by
+# default, FILE1 is the Debian package's, FILE2 the RPM's).
+same_lists() { same "$1" "$(cat "$2")" "$(cat "$3")" "${4:-the Debian package}" "${5:-the RPM}"; }
 
 version=$(dpkg-deb -f "$deb" Version)
 arch=$(rpm -qp --qf '%{ARCH}' "$rpm")
@@ -55,7 +41,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $3, $6 }' |
     sort -k3 >"$tmp/deb-files"
 rpm -qlvp "$rpm" | awk '$1 !~ /^d/ { print $1, $5, $9 }' |
     grep -v -E ' /usr/(share/licenses/zandrel/LICENSE|lib/\.build-id/.*)$' | sort -k3 >"$tmp/rpm-files"
-same "the RPM holds the Debian package's files, with the same modes and sizes" \
+same_lists "the RPM holds the Debian package's files, with the same modes and sizes" \
     "$tmp/deb-files" "$tmp/rpm-files"
 check "the RPM's licence is LICENSE, marked as the licence" \
     [ "$(rpm -qp --licensefiles "$rpm")" = /usr/share/licenses/zandrel/LICENSE ]
@@ -68,14 +54,14 @@ check "the licence's text is LICENSE's" cmp -s "$repo/LICENSE" "$tmp/usr/share/l
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/zandrel >"$tmp/zandrel"
 objdump -p "$tmp/zandrel" | awk '$1 == "NEEDED" { print $2 }' | sort >"$tmp/deb-needed"
 rpm -qpR "$rpm" | sed -n 's/^\([^()]*\.so[^()]*\)()(64bit)$/\1/p' | sort >"$tmp/rpm-needed"
-same "the RPM requires the shared libraries the Debian package's program links" \
+same_lists "the RPM requires the shared libraries the Debian package's program links" \
     "$tmp/deb-needed" "$tmp/rpm-needed"
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u >"$tmp/depends"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 while read -r lib; do
     dpkg-query -S "*/$multiarch/$lib" 2>/dev/null | sed 's/[:,].*//'
 done <"$tmp/deb-needed" | sort -u >"$tmp/owners"
-same "the Debian package depends on the packages of exactly those libraries" \
+same_lists "the Debian package depends on the packages of exactly those libraries" \
     "$tmp/depends" "$tmp/owners" Depends "the packages of the libraries"
 # Besides the libraries and rpm's own features, the one requirement is the font.
 rpm -qpR "$rpm" | grep -v -E '^([^()]*\.so[^()]*\(.*\)\(64bit\)|rpmlib\(.*|rtld\(GNU_HASH\))$' \

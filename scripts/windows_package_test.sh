@@ -43,23 +43,8 @@ done
 echo "Built $(basename "$zip") ($(stat -c %s "$zip") bytes) and $(basename "$msi")" \
     "($(stat -c %s "$msi") bytes) in $(seconds_since "$t_start")"
 
-failures=0
-# check WHAT COMMAND...: runs COMMAND and says whether WHAT holds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-# same WHAT EXPECTED ACTUAL: the two texts are equal; otherwise shows how they differ.
-same() {
-    if [ "$2" = "$3" ]; then
-        echo "ok: $1"
-    else
-        echo "FAILED: $1 (- expected, + found):"
-        diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed -n 's/^</    -/p; s/^>/    +/p' || true
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=scripts/checks.sh
+. "$repo/scripts/checks.sh"
 
 # ---- The zip --------------------------------------------------------------------------
 top=zandrel-$version-windows-x64
