@@ -116,16 +116,13 @@ set(CPACK_RPM_PACKAGE_REQUIRES dejavu-sans-fonts)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ZANDREL_MAINTAINER}")
 set(zandrel_licensedir ${CMAKE_INSTALL_DATADIR}/licenses/zandrel)
 set(CPACK_RPM_USER_FILELIST "%license /usr/${zandrel_licensedir}/LICENSE")
-# The folders that the system's own packages (filesystem, hicolor-icon-theme,
-# gnome-shell) own are not the package's; the extension's own folder is.
+# The folders of Fedora's filesystem package are not the package's. Those of packages it
+# does not require (hicolor-icon-theme's icon folders, gnome-shell's extensions folder,
+# kwin's scripts folder) it owns as well, as Fedora asks, so that none is left behind
+# without an owner when it goes.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1
-    /usr/share/licenses /usr/share/gnome-shell /usr/share/gnome-shell/extensions
-    /usr/share/icons /usr/share/icons/hicolor)
-foreach(size ${zandrel_icon_sizes})
-  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-       /usr/share/icons/hicolor/${size}x${size} /usr/share/icons/hicolor/${size}x${size}/apps)
-endforeach()
+    /usr/share/licenses /usr/share/icons)
 # rpm's changelog, written from the Debian one: each entry's bullets, under a line of
 # its date, its author and its version-release.
 file(READ ${zandrel_packaging}/changelog zandrel_changelog)
