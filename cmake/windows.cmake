@@ -83,5 +83,10 @@ add_executable(win32_painter_test tests/win32/painter/painter_test.cpp)
 target_link_libraries(win32_painter_test PRIVATE zandrel_app winsys_sim)
 target_link_options(win32_painter_test PRIVATE -mconsole)
 
+# --- The benchmark's cheapest watcher (bench/win32.sh) ------------------------------------------
+add_executable(win32_loop bench/win32_loop.cpp)
+target_link_libraries(win32_loop PRIVATE shell32)
+target_link_options(win32_loop PRIVATE -mwindows -s)
+
 # --- The zip and the MSI (cmake --build build-win --target package) ---------------------
 include(packaging/windows/package.cmake)

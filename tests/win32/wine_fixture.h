@@ -207,6 +207,14 @@ protected:
         const xcb_window_t d = dialog();
         return d && x().seen(d).viewable;
     }
+    // Restores the folded program from its icon the way a task bar does (a
+    // request to activate it): true once the dialog shows and the icon does not.
+    bool restore_from_icon()
+    {
+        if (!eventually([&] { return folded(); })) return false;
+        x().xdotool({"windowactivate", hex(icon())});
+        return eventually([&] { return dialog_shown() && !x().seen(icon()).viewable; });
+    }
     bool above(xcb_window_t w)
     {
         return x().net_wm_state(w).find("_NET_WM_STATE_ABOVE") != std::string::npos;

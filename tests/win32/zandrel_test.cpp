@@ -29,31 +29,37 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
 {
     const xcb_window_t target = start_target("Hide Me", kHome);
     ASSERT_NE(target, 0u);
-    pointer_away();
-    Process& z = start_zandrel({"hide me"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
-    ASSERT_TRUE(eventually([&] { return folded(); }));
+    // wine has one monitor and no task bar: /MONITOR and /WORKAREA give the
+    // same corners (their logic is tested on the simulated desktop).
+    const std::vector<std::string> switches[] = {{}, {"/MONITOR", "/WORKAREA"}};
+    for (const auto& extra : switches) {
+        SCOPED_TRACE(extra.empty() ? "no switch" : "/MONITOR /WORKAREA");
+        pointer_away();
+        std::vector<std::string> args{"hide me"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Process& z = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
+        ASSERT_TRUE(eventually([&] { return folded(); }));
 
-    const int w = kHome.width(), h = kHome.height();
-    const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
-                            at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)};
-    Rect from = kHome;
-    for (const Rect& corner : corners) {
-        pointer_to(center(from));
-        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
-            << testing::PrintToString(x().seen(target).outer) << " instead of "
-            << testing::PrintToString(corner);
-        from = corner;
+        const int w = kHome.width(), h = kHome.height();
+        const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
+                                at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)};
+        Rect from = kHome;
+        for (const Rect& corner : corners) {
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+                << testing::PrintToString(x().seen(target).outer) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        pointer_away();
+
+        EXPECT_TRUE(restore_from_icon());
+        x().request_close(dialog());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }))
+            << testing::PrintToString(x().seen(target).outer);
     }
-    pointer_away();
-
-    x().xdotool({"windowactivate", hex(icon())});
-    EXPECT_TRUE(eventually([&] { return dialog_shown() && !x().seen(icon()).viewable; }));
-
-    x().request_close(dialog());
-    EXPECT_EQ(z.wait_exit(10000), 0) << log();
-    EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }))
-        << testing::PrintToString(x().seen(target).outer);
 }
 
 // wine quotes an argument with a space in it; the title ends at the first
@@ -96,7 +102,7 @@ TEST_F(Win32, HideModeWithAQuotedTitleAndCtrlToWorkInIt)
 // F7 over a title bar or a client area attaches the top-level; over a child
 // window that covers the client area, the child, as on every desktop. There
 // is no fold, and no dodge until the pointer has left once; over our own
-// dialog F7 attaches nothing.
+// dialog's title bar F7 attaches nothing.
 TEST_F(Win32, F7AttachesTheWindowUnderThePointer)
 {
     const struct {
@@ -118,15 +124,15 @@ TEST_F(Win32, F7AttachesTheWindowUnderThePointer)
         ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
         ASSERT_TRUE(x().place(dialog(), 0, 0));
 
-        // Over our own dialog: nothing.
+        // Over our own dialog's title bar: nothing.
         focus(dialog());
-        pointer_to(center(client_of(dialog())));
-        x().xdotool({"key", "F7"});
+        const Rect outer = x().seen(dialog()).outer;
+        pointer_to({outer.left + 40, (outer.top + client_of(dialog()).top) / 2});
+        x().xdotool({"keydown", "F7"});
         EXPECT_TRUE(holds_for([&] { return caption(dialog()) == "Zandrel"; }, 400));
 
-        focus(target);
+        // F7 still down (seen, then, over our dialog): the target under the pointer.
         pointer_to({kHome.left + 100, kHome.top + row.y});
-        x().xdotool({"keydown", "F7"});
         EXPECT_TRUE(eventually([&] {
             return caption(dialog()) == std::string("Zandrel -> ") + row.attached;
         })) << caption(dialog());
@@ -163,8 +169,7 @@ TEST_F(Win32, OnTopCheckBoxUnattachAndTheQuestionAtClose)
     ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, kHome); }));
     pointer_away();
 
-    x().xdotool({"windowactivate", hex(icon())});
-    ASSERT_TRUE(eventually([&] { return dialog_shown(); }));
+    ASSERT_TRUE(restore_from_icon());
     ASSERT_TRUE(x().place(dialog(), kScreenW - x().seen(dialog()).outer.width(),
                           kScreenH - x().seen(dialog()).outer.height()));
     click(kOnTop);

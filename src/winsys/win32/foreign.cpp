@@ -141,13 +141,17 @@ std::optional<RECT> Win32Desktop::visible_frame(HWND w)
 {
     if (!m_dwm_attribute || !IsWindowVisible(w) || IsIconic(w)) return std::nullopt;
     RECT r{};
-    if (FAILED(m_dwm_attribute(w, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof r))) return std::nullopt;
+    const HRESULT result = m_dwm_attribute(w, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof r);
+    // Where DWM does not know the attribute at all (wine), it is not asked again.
+    if (result == E_NOTIMPL) m_dwm_attribute = nullptr;
+    if (FAILED(result)) return std::nullopt;
     if (r.right <= r.left || r.bottom <= r.top) return std::nullopt;
     return r;
 }
 
 RECT Win32Desktop::invisible_borders(HWND w)
 {
+    if (!m_dwm_attribute) return RECT{};
     RECT window{};
     if (GetAncestor(w, GA_PARENT) != GetDesktopWindow() || !GetWindowRect(w, &window)) {
         return RECT{};

@@ -251,18 +251,14 @@ LRESULT Win32Desktop::on_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     }
 }
 
+// One wait per tick: the system is asked for messages only once it says some
+// have come (under wine every such question is a request to the server).
 bool Win32Desktop::wait(int64_t deadline_ms, Event& out)
 {
     for (;;) {
         if (InterlockedExchange(&m_terminate, 0)) {
             out = event_of(Event::Type::terminate);
             return true;
-        }
-        MSG msg;
-        while (m_events.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
         }
         if (!m_events.empty()) {
             out = m_events.front();
@@ -278,6 +274,13 @@ bool Win32Desktop::wait(int64_t deadline_ms, Event& out)
         const DWORD r =
             MsgWaitForMultipleObjectsEx(1, &m_wake, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (r == WAIT_TIMEOUT) return false;
+        if (r != WAIT_OBJECT_0 + 1) continue;
+        MSG msg;
+        while (m_events.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
 }
 

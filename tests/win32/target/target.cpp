@@ -5,7 +5,8 @@
 // WIDTH x HEIGHT; with "child" a child window titled "Pane" covers its
 // client area. Lines
 // on stdin are commands: "hang" stops pumping messages for good (a program
-// that no longer answers), "quit" ends it. It says "ready" on stdout once its
+// that no longer answers), "quit" ends it, "setprop NAME HEX" sets a window
+// property on its window as any program could. It says "ready" on stdout once its
 // window shows, and "keydown N" / "keyup N" for each key its window gets.
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -62,6 +63,15 @@ DWORD WINAPI read_commands(void*)
     while (std::fgets(line, sizeof line, stdin)) {
         if (std::strncmp(line, "hang", 4) == 0) PostMessageW(s_main, kHang, 0, 0);
         if (std::strncmp(line, "quit", 4) == 0) PostMessageW(s_main, WM_CLOSE, 0, 0);
+        char name[64];
+        unsigned long long value = 0;
+        if (std::sscanf(line, "setprop %63s %llx", name, &value) == 2) {
+            wchar_t wide[64];
+            MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 64);
+            SetPropW(s_main, wide, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)));
+            std::printf("set %s\n", name);
+            std::fflush(stdout);
+        }
     }
     return 0;
 }
