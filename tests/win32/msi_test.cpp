@@ -80,7 +80,7 @@ protected:
         if (HasFatalFailure()) return;
         m_msi = build_file("zandrel-*-x64.msi");
         ASSERT_FALSE(m_msi.empty())
-            << "no zandrel-VERSION-x64.msi in " << ZANDREL_WIN32_DIR
+            << "not one zandrel-VERSION-x64.msi in " << ZANDREL_WIN32_DIR
             << ": make it with cmake --build " << ZANDREL_WIN32_DIR << " --target package";
         // zandrel-1.0-x64.msi: Windows Installer's version has three fields, 1.0.0.
         const std::string name = std::filesystem::path(m_msi).filename().string();
