@@ -13,6 +13,10 @@
 include(GNUInstallDirs)
 set(ZANDREL_EXTENSION_UUID_LEGACY zandrel@zandrel.org)
 set(ZANDREL_EXTENSION_UUID zandrel-gnome45@zandrel.org)
+# The Shell versions each one lists. Each version of the ES module's is
+# type-checked against its own typings (gnome-shell/tests.cmake).
+set(ZANDREL_SHELL_VERSIONS_LEGACY 43 44)
+set(ZANDREL_SHELL_VERSIONS_MODULE 45 46 47 48 49)
 set(zandrel_shell_src ${CMAKE_CURRENT_LIST_DIR})
 set(zandrel_shell_bin ${CMAKE_BINARY_DIR}/gnome-shell)
 
@@ -21,11 +25,11 @@ set(ZANDREL_EXECUTABLE "@ZANDREL_EXECUTABLE@")
 foreach(form LEGACY MODULE)
   if(form STREQUAL LEGACY)
     set(ZANDREL_UUID ${ZANDREL_EXTENSION_UUID_LEGACY})
-    set(ZANDREL_SHELL_VERSIONS "\"43\", \"44\"")
   else()
     set(ZANDREL_UUID ${ZANDREL_EXTENSION_UUID})
-    set(ZANDREL_SHELL_VERSIONS "\"45\", \"46\", \"47\", \"48\", \"49\"")
   endif()
+  list(JOIN ZANDREL_SHELL_VERSIONS_${form} "\", \"" ZANDREL_SHELL_VERSIONS)
+  set(ZANDREL_SHELL_VERSIONS "\"${ZANDREL_SHELL_VERSIONS}\"")
   configure_file(${zandrel_shell_src}/metadata.json.in
                  ${zandrel_shell_bin}/${ZANDREL_UUID}/metadata.json.in @ONLY)
 endforeach()

@@ -7,7 +7,9 @@ import {Service} from './service.js';
 
 export default class ZandrelExtension extends Extension {
     enable() {
-        const allowed = [].concat(this.metadata['zandrel-executables'] || []);
+        // The Shell's type of the metadata knows only the keys it reads itself.
+        const metadata = /** @type {{'zandrel-executables'?: string[]}} */ (this.metadata);
+        const allowed = [].concat(metadata['zandrel-executables'] || []);
         this._service = new Service(allowed);
     }
 

@@ -15,12 +15,18 @@ string(REGEX REPLACE "\nimport (${name}) from 'gi://([A-Za-z0-9]+)\\?version=([0
        "\nimports.gi.versions.\\2 = '\\3';\nconst \\1 = imports.gi.\\2;" js "${js}")
 # import * as Main from 'resource:///org/gnome/shell/ui/main.js';
 # import {A, B} from 'resource:///org/gnome/shell/misc/util.js';
-foreach(what "\\* as (${name})" "({[A-Za-z0-9_, ]*})")
-  string(REGEX REPLACE "\nimport ${what} from '${shell}/([a-z]+)/(${name})\\.js';"
-         "\nconst \\1 = imports.\\2.\\3;" js "${js}")
-  string(REGEX REPLACE "\nimport ${what} from '${shell}/([a-z]+)/([a-z]+)/(${name})\\.js';"
-         "\nconst \\1 = imports.\\2.\\3.\\4;" js "${js}")
-endforeach()
+# The names in braces are plain names (`A as B` has no legacy form), so the
+# braces' inner group is the second match, and the module's parts follow it.
+set(star "\\* as (${name})")
+set(braces "({ *${name}( *, *${name})* *})")
+string(REGEX REPLACE "\nimport ${star} from '${shell}/([a-z]+)/(${name})\\.js';"
+       "\nconst \\1 = imports.\\2.\\3;" js "${js}")
+string(REGEX REPLACE "\nimport ${star} from '${shell}/([a-z]+)/([a-z]+)/(${name})\\.js';"
+       "\nconst \\1 = imports.\\2.\\3.\\4;" js "${js}")
+string(REGEX REPLACE "\nimport ${braces} from '${shell}/([a-z]+)/(${name})\\.js';"
+       "\nconst \\1 = imports.\\3.\\4;" js "${js}")
+string(REGEX REPLACE "\nimport ${braces} from '${shell}/([a-z]+)/([a-z]+)/(${name})\\.js';"
+       "\nconst \\1 = imports.\\3.\\4.\\5;" js "${js}")
 if(js MATCHES "\n(import[ {*][^\n]*)")
   message(FATAL_ERROR "${SERVICE}: no legacy lookup for: ${CMAKE_MATCH_1}")
 endif()

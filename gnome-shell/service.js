@@ -78,29 +78,52 @@ const KEY_F7 = 4;
 const SHIFT_MASK = 1 << 0;
 const CONTROL_MASK = 1 << 2;
 
+// Types for the static check of this file (JSDoc, read by TypeScript).
+/**
+ * A program on the bus that uses the interface.
+ * @typedef {object} Client
+ * @property {number} [watch] the watch on its bus name
+ * @property {Map<number, number[]>} guards window id -> the frame [x, y, width, height] to put back
+ * @property {boolean} f7 whether it asks for F7
+ */
+/** @typedef {Gio.DBusMethodInvocation} Invocation */
+/** @typedef {ReturnType<Meta.Window['get_frame_rect']>} Rectangle */
+
+/** @param {Meta.Window | null} w */
 function listed(w) {
     return w && !w.is_override_redirect() && w.get_window_type() !== Meta.WindowType.DESKTOP;
 }
 
+/** @param {number} id */
 function findWindow(id) {
     if (!id) return null;
     return global.display.list_all_windows().find(w => w.get_id() === id && listed(w)) || null;
 }
 
+/** @param {Meta.Window} w */
 function xidOf(w) {
     if (w.get_client_type() !== Meta.WindowClientType.X11) return 0;
     const m = /^0x([0-9a-f]+)/i.exec(w.get_description() || '');
     return m ? parseInt(m[1], 16) : 0;
 }
 
+/** @param {Meta.Window | null} w */
 function describe(w) {
     if (!listed(w)) return [0, 0, 0, '', [0, 0, 0, 0], 0, false];
     const r = w.get_frame_rect();
     let placement = 0;
     if (w.minimized) placement = 1;
-    else if (w.get_maximized() === Meta.MaximizeFlags.BOTH) placement = 2;
+    else if (maximizeFlags(w) === Meta.MaximizeFlags.BOTH) placement = 2;
     return [w.get_id(), xidOf(w), Math.max(w.get_pid(), 0), w.get_title() || '',
         [r.x, r.y, r.width, r.height], placement, w.is_above()];
+}
+
+// Mutter 49 renamed get_maximized() get_maximize_flags(): ask for the one there is.
+/** @param {Meta.Window} w */
+function maximizeFlags(w) {
+    /** @type {{get_maximize_flags?: () => Meta.MaximizeFlags, get_maximized?: () => Meta.MaximizeFlags}} */
+    const window = w;
+    return window.get_maximize_flags ? window.get_maximize_flags() : window.get_maximized();
 }
 
 // Windows of the active workspace from the top of the stack down.
@@ -109,6 +132,13 @@ function stacked() {
     return global.display.sort_windows_by_stacking(windows).reverse();
 }
 
+/**
+ * @param {Meta.Window} w
+ * @param {number} x
+ * @param {number} y
+ * @param {number} width
+ * @param {number} height
+ */
 function place(w, x, y, width, height) {
     const r = w.get_frame_rect();
     if (r.width === width && r.height === height)
@@ -119,12 +149,13 @@ function place(w, x, y, width, height) {
 
 // Only the zandrel program may use the interface: the process behind a bus
 // name must run one of the executables that metadata.json names.
+/** @param {string} sender */
 function executableOf(sender) {
     try {
         const reply = Gio.DBus.session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
             'org.freedesktop.DBus', 'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]),
             new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, 1000, null);
-        const [pid] = reply.deepUnpack();
+        const [pid] = /** @type {[number]} */ (reply.deepUnpack());
         return GLib.file_read_link(`/proc/${pid}/exe`);
     } catch (e) {
         return null;
@@ -132,14 +163,17 @@ function executableOf(sender) {
 }
 
 export class Service {
+    /** @param {string[]} allowed the executables that may use the interface */
     constructor(allowed) {
         this._allowed = allowed;
-        this._clients = new Map();  // bus name -> {watch, guards: Map id -> [x, y, w, h], f7}
+        /** @type {Map<string, Client>} */
+        this._clients = new Map();  // bus name -> client
         this._f7Action = 0;
         this._f7Held = false;
         this._f7Timeout = 0;
-        this._keyboard = new Gio.Settings({ schema_id: 'org.gnome.desktop.peripherals.keyboard' });
-        this._accelId = global.display.connect('accelerator-activated', (display, action) => {
+        this._keyboard = Gio.Settings.new('org.gnome.desktop.peripherals.keyboard');
+        this._accelId = global.display.connect('accelerator-activated',
+            (/** @type {Meta.Display} */ display, /** @type {number} */ action) => {
             if (action === this._f7Action) this._f7Pressed();
         });
         this._dbus = Gio.DBusExportedObject.wrapJSObject(IFACE, this);
@@ -158,6 +192,7 @@ export class Service {
 
     // --- Clients -----------------------------------------------------------------
 
+    /** @param {Invocation} invocation */
     _client(invocation) {
         const sender = invocation.get_sender();
         let client = this._clients.get(sender);
@@ -176,6 +211,7 @@ export class Service {
     }
 
     // A client that leaves the bus gets its guarded windows put back.
+    /** @param {string} sender */
     _forget(sender) {
         const client = this._clients.get(sender);
         if (!client) return;
@@ -191,6 +227,11 @@ export class Service {
     }
 
     // Answers a call with body's value, of the one out argument of `type`.
+    /**
+     * @param {Invocation} invocation
+     * @param {string} type
+     * @param {(client: Client) => unknown} body
+     */
     _call(invocation, type, body) {
         const client = this._client(invocation);
         if (!client) return;
@@ -204,6 +245,11 @@ export class Service {
         invocation.return_value(reply);
     }
 
+    /**
+     * @param {Invocation} invocation
+     * @param {number} id
+     * @param {(w: Meta.Window, client: Client) => void} action
+     */
     _withWindow(invocation, id, action) {
         this._call(invocation, '(b)', client => {
             const w = findWindow(id);
@@ -223,6 +269,7 @@ export class Service {
         this._setGrab([...this._clients.values()].some(c => c.f7));
     }
 
+    /** @param {boolean} grab */
     _setGrab(grab) {
         if (grab === (this._f7Action !== 0)) return;
         if (grab) {
@@ -259,10 +306,18 @@ export class Service {
 
     // --- The interface -------------------------------------------------------------
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     HelloAsync(params, invocation) {
         this._call(invocation, '(u)', () => VERSION);
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     InputAsync(params, invocation) {
         const client = this._client(invocation);
         if (!client) return;
@@ -274,6 +329,10 @@ export class Service {
         invocation.return_value(new GLib.Variant('(iiu)', [x, y, keys]));
     }
 
+    /**
+     * @param {[number, number]} args x, y
+     * @param {Invocation} invocation
+     */
     WindowAtAsync([x, y], invocation) {
         this._call(invocation, `(${WINDOW})`, () => {
             const workspace = global.workspace_manager.get_active_workspace();
@@ -283,18 +342,34 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     WindowAsync([id], invocation) {
         this._call(invocation, `(${WINDOW})`, () => describe(findWindow(id)));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     WindowsAsync(params, invocation) {
         this._call(invocation, `(a${WINDOW})`, () => stacked().map(describe));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     ActiveAsync(params, invocation) {
         this._call(invocation, `(${WINDOW})`, () => describe(global.display.focus_window));
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     ActivateAsync([id], invocation) {
         this._call(invocation, `(${WINDOW})`, () => {
             const previous = describe(global.display.focus_window);
@@ -304,18 +379,34 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number, number, number, number, number]} args id, x, y, width, height
+     * @param {Invocation} invocation
+     */
     MoveAsync([id, x, y, width, height], invocation) {
         this._withWindow(invocation, id, w => place(w, x, y, width, height));
     }
 
+    /**
+     * @param {[number, boolean]} args id, minimized
+     * @param {Invocation} invocation
+     */
     SetMinimizedAsync([id, minimized], invocation) {
         this._withWindow(invocation, id, w => (minimized ? w.minimize() : w.unminimize()));
     }
 
+    /**
+     * @param {[number, boolean]} args id, above
+     * @param {Invocation} invocation
+     */
     SetAboveAsync([id, above], invocation) {
         this._withWindow(invocation, id, w => (above ? w.make_above() : w.unmake_above()));
     }
 
+    /**
+     * @param {[]} params
+     * @param {Invocation} invocation
+     */
     MonitorsAsync(params, invocation) {
         this._call(invocation, '(a((iiii)(iiii)bu))', () => {
             const display = global.display;
@@ -332,6 +423,10 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[boolean]} args grab
+     * @param {Invocation} invocation
+     */
     GrabF7Async([grab], invocation) {
         this._call(invocation, '(b)', client => {
             client.f7 = grab;
@@ -340,15 +435,28 @@ export class Service {
         });
     }
 
+    /**
+     * @param {[number, number, number, number, number]} args id, x, y, width, height
+     * @param {Invocation} invocation
+     */
     GuardAsync([id, x, y, width, height], invocation) {
         this._withWindow(invocation, id, (w, client) => client.guards.set(id, [x, y, width, height]));
     }
 
+    /**
+     * @param {[number]} args id
+     * @param {Invocation} invocation
+     */
     UnguardAsync([id], invocation) {
         this._call(invocation, '(b)', client => client.guards.delete(id));
     }
 }
 
+/**
+ * @param {Rectangle} r
+ * @param {number} x
+ * @param {number} y
+ */
 function contains(r, x, y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
 }

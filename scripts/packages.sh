@@ -22,6 +22,9 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # with native Wayland targets (a GTK 3 window in Python, foot).
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
     gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+# The type check of the extension for GNOME 45 and later runs TypeScript, which
+# npm installs; a machine whose Node.js comes with its own npm keeps that.
+command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
 # The Windows build and its tests under wine: mingw-w64's posix-thread
 # compilers and windres, and a 64-bit wine with its fonts.
 zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

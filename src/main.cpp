@@ -50,8 +50,10 @@ const char kUsage[] =
     "Messages go to the console that zandrel.exe was started from, if any.\n";
 #else
     "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
-    "(gnome-extensions enable zandrel@zandrel.org, then log out and in); without it\n"
-    "only X11 (XWayland) windows can be attached. Elsewhere it runs on X11.\n";
+    "(gnome-extensions enable zandrel@zandrel.org on GNOME 43 and 44, or\n"
+    "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in);\n"
+    "without it only X11 (XWayland) windows can be attached. Elsewhere it runs\n"
+    "on X11.\n";
 #endif
 
 }  // namespace

@@ -31,7 +31,8 @@ using xt::Rect;
 #endif
 inline const std::vector<std::string> kMonitors = ZANDREL_GNOME_MONITORS;
 inline constexpr int kScreenW = 1280, kScreenH = 720;  // the first monitor
-inline constexpr char kUuid[] = "zandrel@zandrel.org";
+inline constexpr char kUuid[] = "zandrel@zandrel.org";  // the legacy extension GNOME 43 runs
+inline constexpr char kModuleUuid[] = "zandrel-gnome45@zandrel.org";  // GNOME 45 and later
 inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";
 
 // Keysyms as the virtual keyboard takes them.
@@ -216,6 +217,17 @@ public:
         if (r) g_variant_get(r.get(), "(b)", &has);
         return has;
     }
+    // The Shell's state of an extension (1 enabled, 4 out of date, ...); -1 unknown.
+    int extension_state(const char* uuid) const
+    {
+        Variant r = call("GetExtensionInfo", g_variant_new("(s)", uuid), "(a{sv})", nullptr,
+                         "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions");
+        if (!r) return -1;
+        Variant info(g_variant_get_child_value(r.get(), 0));
+        double state = -1;
+        if (!g_variant_lookup(info.get(), "state", "d", &state)) return -1;
+        return int(state);
+    }
     bool screenshot(const std::string& path) const
     {
         Variant r = call("Screenshot", g_variant_new("(s)", path.c_str()), "(b)");
@@ -311,38 +323,55 @@ private:
         if (!std::getenv("ZANDREL_KEEP_LOGS")) std::filesystem::remove_all(m_dir);
     }
 
-    // Ours, naming the zandrel binary under test as the one it serves, and the harness's.
+    // Ours in both forms, as a package installs them, each naming the zandrel
+    // binary under test as the one it serves; and the harness's.
     bool install_extensions()
     {
         namespace fs = std::filesystem;
         const std::string ext = m_dir + "/data/gnome-shell/extensions/";
-        std::error_code ec;
-        fs::create_directories(ext + kUuid);
-        // The build makes the legacy extension, the one GNOME 43 loads.
-        const std::string built = std::string(ZANDREL_BINARY_DIR "/gnome-shell/") + kUuid;
-        fs::copy_file(built + "/extension.js", ext + kUuid + "/extension.js", ec);
-        std::string metadata = read_file(built + "/metadata.json.in");
-        const std::string slot = "@ZANDREL_EXECUTABLE@";
-        const size_t at = metadata.find(slot);
-        if (ec || at == std::string::npos) {
-            m_failure = "cannot install the extension";
+        const std::string zandrel = fs::canonical(ZANDREL_PATH).string();
+        // The build makes the legacy extension, the one GNOME 43 loads, and the
+        // metadata of both; the ES module is installed as it is written.
+        const auto install = [&](const std::string& uuid, std::vector<std::string> files) {
+            const std::string built = ZANDREL_BINARY_DIR "/gnome-shell/" + uuid;
+            std::error_code ec;
+            fs::create_directories(ext + uuid, ec);
+            for (const std::string& file : files) {
+                const std::string from = fs::exists(built + "/" + file)
+                                             ? built + "/" + file
+                                             : ZANDREL_SOURCE_DIR "/gnome-shell/" + file;
+                if (!ec) fs::copy_file(from, ext + uuid + "/" + file, ec);
+            }
+            std::string metadata = read_file(built + "/metadata.json.in");
+            const std::string slot = "@ZANDREL_EXECUTABLE@";
+            const size_t at = metadata.find(slot);
+            if (ec || at == std::string::npos) {
+                m_failure = "cannot install the extension " + uuid;
+                return false;
+            }
+            metadata.replace(at, slot.size(), zandrel);
+            std::ofstream(ext + uuid + "/metadata.json") << metadata;
+            return true;
+        };
+        if (!install(kUuid, {"extension.js"}) ||
+            !install(kModuleUuid, {"extension.js", "service.js"}))
             return false;
-        }
-        metadata.replace(at, slot.size(), fs::canonical(ZANDREL_PATH).string());
-        std::ofstream(ext + kUuid + "/metadata.json") << metadata;
+        std::error_code ec;
         fs::copy(ZANDREL_SOURCE_DIR "/tests/gnome/extension", ext + kTestUuid,
                  fs::copy_options::recursive, ec);
         if (ec) m_failure = "cannot install the harness extension: " + ec.message();
         return !ec;
     }
 
-    // Both extensions on, no welcome dialog, no hot corner (the pointer at 0,0
-    // would open the Overview), no animations.
+    // Our extensions and the harness's on (a Shell runs only the one of ours
+    // made for it), no welcome dialog, no hot corner (the pointer at 0,0 would
+    // open the Overview), no animations.
     bool write_settings()
     {
         std::ofstream(m_dir + "/settings/00-tests")
             << "[org/gnome/shell]\n"
-            << "enabled-extensions=['" << kUuid << "', '" << kTestUuid << "']\n"
+            << "enabled-extensions=['" << kUuid << "', '" << kModuleUuid << "', '" << kTestUuid
+            << "']\n"
             << "disable-user-extensions=false\n"
             << "welcome-dialog-last-shown-version='999'\n"
             << "[org/gnome/desktop/interface]\n"

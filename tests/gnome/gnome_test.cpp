@@ -59,6 +59,18 @@ protected:
     }
 };
 
+// Both forms of the extension are installed and enabled, as a package and a
+// user who enabled both leave them: GNOME 43 runs the legacy one and holds the
+// ES module out of date, without an error, so the two never meet on the bus.
+TEST_F(Gnome, TheShellRunsTheExtensionMadeForItAndLeavesTheOther)
+{
+    constexpr int kEnabled = 1, kOutOfDate = 4;
+    EXPECT_TRUE(eventually([&] { return shell().extension_state(kUuid) == kEnabled; }))
+        << shell().extension_state(kUuid);
+    EXPECT_EQ(shell().extension_state(kModuleUuid), kOutOfDate);
+    EXPECT_TRUE(shell().extension_on_bus());
+}
+
 // Attached by title at start; each time the pointer enters the target, its
 // frame jumps exactly to the next corner of the screen: top left, bottom left,
 // bottom right, top right, and round again.
@@ -279,8 +291,9 @@ TEST_F(Gnome, TheExtensionRefusesAnyOtherProcess)
     g_error_free(error);
 }
 
-// With the extension off, zandrel says in one line how to enable it and goes
-// on with X11, where it attaches to an XWayland window and dodges with it.
+// With the extension off, zandrel says in one line how to enable the one for
+// the running Shell, and goes on with X11, where it attaches to an XWayland
+// window and dodges with it.
 TEST_F(Gnome, WithoutTheExtensionItSaysHowAndRunsOnX11)
 {
     ASSERT_TRUE(shell().set_extension(false));
@@ -291,8 +304,10 @@ TEST_F(Gnome, WithoutTheExtensionItSaysHowAndRunsOnX11)
     EXPECT_TRUE(eventually([&] { return attached_to(name); })) << log();
     EXPECT_TRUE(eventually([&] { return !log().empty(); }));
     const std::string message = log();
-    EXPECT_NE(message.find("gnome-extensions enable zandrel@zandrel.org"), std::string::npos)
+    // It names the extension of the running Shell's version (43) only.
+    EXPECT_NE(message.find("gnome-extensions enable zandrel@zandrel.org`"), std::string::npos)
         << message;
+    EXPECT_EQ(message.find("zandrel-gnome45"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     // XWayland learns where the pointer is only over its own windows.
     enter(start.rect);

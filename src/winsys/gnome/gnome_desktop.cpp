@@ -23,7 +23,23 @@
 
 namespace winsys::gnome {
 
-const char kExtensionUuid[] = "zandrel@zandrel.org";
+const char kExtensionUuidLegacy[] = "zandrel@zandrel.org";
+const char kExtensionUuid[] = "zandrel-gnome45@zandrel.org";
+
+const char* extension_uuid_for(std::string_view shell_version)
+{
+    // The major version: the digits before the first dot, if any.
+    int major = 0;
+    size_t digits = 0;
+    for (; digits < shell_version.size() && digits < 4 && shell_version[digits] >= '0' &&
+           shell_version[digits] <= '9';
+         ++digits) {
+        major = major * 10 + (shell_version[digits] - '0');
+    }
+    if (digits == 0 || (digits < shell_version.size() && shell_version[digits] != '.'))
+        return nullptr;
+    return major >= 45 ? kExtensionUuid : kExtensionUuidLegacy;
+}
 
 namespace {
 
@@ -75,6 +91,33 @@ Info info_of(GVariant* v)
     return i;
 }
 
+// The running Shell's version ("46.2"); empty when it does not say.
+std::string shell_version(GDBusConnection* bus)
+{
+    Variant reply(g_dbus_connection_call_sync(
+        bus, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.gnome.Shell", "ShellVersion"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, nullptr));
+    if (!reply) return {};
+    GVariant* value = nullptr;
+    g_variant_get(reply.get(), "(v)", &value);
+    std::string version;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+        version = g_variant_get_string(value, nullptr);
+    g_variant_unref(value);
+    return version;
+}
+
+// How to enable `uuid`, the extension the running Shell loads; when the Shell
+// does not say its version, how to enable each, with the versions it is for.
+std::string how_to_enable(const char* uuid)
+{
+    if (uuid) return "`gnome-extensions enable " + std::string(uuid) + "`";
+    return "`gnome-extensions enable " + std::string(kExtensionUuidLegacy) +
+           "` (GNOME 43 and 44) or `gnome-extensions enable " + kExtensionUuid +
+           "` (GNOME 45 and later)";
+}
+
 // Hello: the extension answers and lets this program in, or says why not.
 bool hello(GDBusConnection* bus, std::string* error)
 {
@@ -87,7 +130,8 @@ bool hello(GDBusConnection* bus, std::string* error)
         guint32 version = 0;
         g_variant_get(reply.get(), "(u)", &version);
         if (version >= kVersion) return true;
-        *error = "the GNOME Shell extension " + std::string(kExtensionUuid) +
+        const char* uuid = extension_uuid_for(shell_version(bus));
+        *error = "the GNOME Shell extension " + std::string(uuid ? uuid : "of zandrel") +
                  " is older than this program; only X11 (XWayland) windows can be attached";
         return false;
     }
@@ -99,10 +143,10 @@ bool hello(GDBusConnection* bus, std::string* error)
         *error = "the GNOME Shell extension refuses this program (" + std::string(e->message) +
                  "); only X11 (XWayland) windows can be attached";
     } else {
-        *error = "the GNOME Shell extension " + std::string(kExtensionUuid) +
-                 " does not answer: run `gnome-extensions enable " + kExtensionUuid +
-                 "`, then log out and in; until then only X11 (XWayland) windows can be "
-                 "attached";
+        const char* uuid = extension_uuid_for(shell_version(bus));
+        *error = "the GNOME Shell extension " + std::string(uuid ? uuid : "of zandrel") +
+                 " does not answer: run " + how_to_enable(uuid) +
+                 ", then log out and in; until then only X11 (XWayland) windows can be attached";
     }
     return false;
 }

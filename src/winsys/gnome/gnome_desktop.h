@@ -7,13 +7,20 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "winsys/desktop.h"
 
 namespace winsys::gnome {
 
-// The extension's UUID, as `gnome-extensions enable` takes it.
+// The extension's UUIDs, as `gnome-extensions enable` takes them: GNOME 43 and
+// 44 load the legacy extension, GNOME 45 and later the ES module.
+extern const char kExtensionUuidLegacy[];
 extern const char kExtensionUuid[];
+
+// The UUID of the extension that a GNOME Shell of `shell_version` (its
+// ShellVersion, as "46.2") loads; nullptr when that is no version.
+const char* extension_uuid_for(std::string_view shell_version);
 
 // True on a Wayland session whose desktop is GNOME.
 bool wayland_session_of_gnome();

@@ -1,0 +1,19 @@
+# The extension's own tests; the GNOME tests run the legacy one end to end.
+#
+# The making of the legacy extension from the services, on a small fixture.
+add_test(NAME gnome_extension.legacy
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tests/gnome_extension/legacy_test.sh
+                 ${CMAKE_CURRENT_LIST_DIR}/legacy.cmake)
+set_tests_properties(gnome_extension.legacy PROPERTIES LABELS gnome_extension)
+
+# The ES-module extension cannot run here (the Shell here is GNOME 43), so it is
+# type-checked against the typings of each GNOME Shell it is made for. Each test
+# installs its typings from the lock file (npm ci) the first time, into the build
+# tree; it is skipped where node or npm is missing.
+foreach(version ${ZANDREL_SHELL_VERSIONS_MODULE})
+  add_test(NAME gnome_extension.types_${version}
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/typecheck/check.sh ${version} ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_BINARY_DIR}/gnome-shell/typecheck)
+  set_tests_properties(gnome_extension.types_${version} PROPERTIES
+                       SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS gnome_extension)
+endforeach()
