@@ -17,11 +17,16 @@ zandrel_build_packages=(
 zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: further target windows (zenity's is a GTK window
 # that draws its own frame), more window managers to run them under (xfwm4
-# reads its settings over a D-Bus session), several monitors (a nested Xephyr
+# reads its settings over a D-Bus session; i3 tiles), several monitors (a nested Xephyr
 # with Xinerama heads, and xrandr to set monitors), and a headless GNOME Shell
 # with native Wayland targets (a GTK 3 window in Python, foot).
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
-    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm)
+# The window managers of the big desktops: Plasma's kwin_x11 with its Breeze
+# frames, mutter (GNOME on Xorg), Cinnamon's muffin and MATE's marco, which
+# abort at start without the settings schemas of their desktops' daemons.
+zandrel_test_packages+=(kwin-x11 kwin-style-breeze mutter muffin cinnamon-settings-daemon marco
+    mate-settings-daemon-common)
 # The type check of the extension for GNOME 45 and later runs TypeScript, which
 # npm installs; a machine whose Node.js comes with its own npm keeps that.
 command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)

@@ -243,8 +243,10 @@ TEST_P(Events, ATargetFollowsWhatOthersDoToIt)
     };
     for (const Row& row : rows) {
         if ((row.needs_wm && !wm) || (row.in_holder && wm)) continue;
-        // fluxbox has no way to be replaced in place.
-        if (row.replaces_wm && GetParam() == Wm::fluxbox) continue;
+        // fluxbox has no way to be replaced in place; a mutter that replaces
+        // a mutter is left without _NET_SUPPORTING_WM_CHECK (the one that
+        // leaves deletes it after the new one has written it).
+        if (row.replaces_wm && (GetParam() == Wm::fluxbox || GetParam() == Wm::mutter)) continue;
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(settles(w));
         row.change();
@@ -298,6 +300,8 @@ TEST_P(Events, AChildTargetFollowsWhatMovesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Events, testing::ValuesIn(xt::window_managers()), xt::wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Events, testing::ValuesIn(xt::desktop_window_managers()),
+                         xt::wm_name);
 INSTANTIATE_TEST_SUITE_P(X11, InputEvents, testing::Values(Wm::none, Wm::openbox), xt::wm_name);
 
 }  // namespace

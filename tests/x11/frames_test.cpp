@@ -1,8 +1,9 @@
 // The real zandrel binary with targets whose frames are not what they seem:
 // windows that draw their own frame inside an invisible shadow
-// (_GTK_FRAME_EXTENTS), GTK's under xfwm4 with its compositor on and one of
-// ours with no window manager and under openbox; and a window that writes
-// absurd _NET_FRAME_EXTENTS on itself.
+// (_GTK_FRAME_EXTENTS), GTK's under xfwm4 with its compositor on and under
+// mutter, and one of ours with no window manager and under openbox; frames
+// with an invisible resize border around what they draw (mutter, muffin,
+// marco); and a window that writes absurd _NET_FRAME_EXTENTS on itself.
 #include <cstdio>
 #include <cstring>
 
@@ -47,7 +48,8 @@ protected:
     // of ours that sets the property and asks for no decoration as GTK does.
     xcb_window_t start_drawn(const std::string& title, int x_pos, int y_pos)
     {
-        if (GetParam() == Wm::xfwm4_compositing) return start_zenity(title, x_pos, y_pos);
+        if (GetParam() == Wm::xfwm4_compositing || GetParam() == Wm::mutter)
+            return start_zenity(title, x_pos, y_pos);
         return x().create_window(title, x_pos, y_pos, 200, 150, 0, [&](xcb_window_t w) {
             const uint32_t no_decoration[] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif = x().atom("_MOTIF_WM_HINTS");
@@ -122,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(X11, DrawnFrames, testing::ValuesIn([] {
                              std::vector<Wm> wms{Wm::none, Wm::openbox};
                              if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0)
                                  wms.push_back(Wm::xfwm4_compositing);
+                             if (installed("mutter")) wms.push_back(Wm::mutter);
                              return wms;
                          }()),
                          wm_name);
@@ -182,5 +185,83 @@ TEST_P(AbsurdFrameExtents, MoveNoCorner)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, AbsurdFrameExtents, testing::Values(Wm::none, Wm::openbox), wm_name);
+
+class InvisibleBorders : public FramesTest {};
+
+// mutter, muffin and marco make each frame window wider than what they draw:
+// a border to resize by, outside _NET_FRAME_EXTENTS, where the user sees what
+// lies beneath. The pointer there is in no window: F7 picks what shows
+// beneath, the target does not dodge and, in hide mode, shows again once the
+// pointer is there; its visible frame (the oracle's outer rectangle) lands
+// exactly in the corner.
+TEST_P(InvisibleBorders, ThePointerInOneIsInNoWindow)
+{
+    // The target's left and bottom borders lie over "Beneath", its right one
+    // over the bare desktop; both clear of zandrel's dialog at the bottom left.
+    const xcb_window_t beneath = x().create_window("Beneath", 330, 60, 200, 300);
+    ASSERT_TRUE(x().place(beneath, 330, 60));
+    const xcb_window_t target = x().create_window("Bordered", 420, 100, 160, 120);
+    ASSERT_TRUE(x().place(target, 420, 100));
+    const Rect start = x().seen(target).outer;
+    const Rect frame = frame_seen(x(), target);
+    const int left = start.left - frame.left, right = frame.right - start.right;
+    const int top = start.top - frame.top, bottom = frame.bottom - start.bottom;
+    ASSERT_TRUE(left > 0 && right > 0 && bottom > 0 && top >= 0)
+        << testing::PrintToString(frame) << " around " << testing::PrintToString(start);
+    const Point middle = center(start);
+    std::vector<Point> in_border{{start.left - left / 2 - 1, middle.y},
+                                 {start.right + right / 2, middle.y},
+                                 {middle.x, start.bottom + bottom / 2}};
+    if (top > 1) in_border.push_back({middle.x, start.top - top / 2 - 1});
+
+    Process& picker = start_zandrel({});
+    ASSERT_NE(shown_dialog(), 0u) << log();
+    pointer_to(in_border[0]);
+    x().xdotool({"keydown", "F7"});
+    EXPECT_TRUE(eventually([&] { return attached_to("Beneath"); })) << caption();
+    x().xdotool({"keyup", "F7"});
+    picker.signal(SIGTERM);
+    EXPECT_EQ(picker.wait_exit(), 0) << log();
+
+    x().pointer_to(620, 20);
+    Process& mover = start_zandrel({"Bordered"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Bordered"); })) << log();
+    for (const Point& p : in_border) {
+        pointer_to(p);
+        EXPECT_TRUE(holds_for([&] { return x().seen(target).outer == start; }, 400))
+            << testing::PrintToString(p) << " " << testing::PrintToString(x().seen(target).outer);
+    }
+    pointer_to(middle);
+    EXPECT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, start); }))
+        << testing::PrintToString(x().seen(target).outer);
+    mover.signal(SIGTERM);
+    EXPECT_EQ(mover.wait_exit(), 0) << log();
+    EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
+        << testing::PrintToString(x().seen(target).outer);
+
+    x().pointer_to(620, 20);
+    Process& hider = start_zandrel({"Bordered", "/QUORRIN"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Bordered"); })) << log();
+    for (const Point& p : in_border) {
+        pointer_to(p);
+        EXPECT_TRUE(holds_for([&] { return x().shown_at(target, start); }, 400))
+            << testing::PrintToString(p);
+        pointer_to(middle);
+        EXPECT_TRUE(eventually([&] { return !x().seen(target).viewable; }))
+            << testing::PrintToString(p);
+        pointer_to(p);
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
+            << testing::PrintToString(p) << " " << testing::PrintToString(x().seen(target).outer);
+    }
+    hider.signal(SIGTERM);
+    EXPECT_EQ(hider.wait_exit(), 0) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, InvisibleBorders, testing::ValuesIn([] {
+                             std::vector<Wm> wms = desktop_window_managers();
+                             std::erase(wms, Wm::kwin_x11);  // its frames have none
+                             return wms;
+                         }()),
+                         wm_name);
 
 }  // namespace

@@ -106,5 +106,6 @@ TEST_P(Restore, OnlyTheTargetOfTheKilledZandrelGoesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Restore, testing::Values(Wm::none, Wm::openbox), wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Restore, testing::ValuesIn(desktop_window_managers()), wm_name);
 
 }  // namespace

@@ -5,6 +5,9 @@
 // screenshots for a person to look at.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "x11/zandrel_fixture.h"
 
 namespace {
@@ -58,11 +61,16 @@ TEST_P(Session, TheQuestionAtCloseAnsweredYesOrNo)
         click(kClose);
         const xcb_window_t box = question();
         ASSERT_NE(box, 0u) << log();
-        // Centred on the screen and, under a window manager, above the others
-        // (the target among them).
-        const Point middle = center(x().seen(box).outer);
-        EXPECT_NEAR(middle.x, kScreenW / 2, 8);
-        EXPECT_NEAR(middle.y, kScreenH / 2, 16);
+        // Centred on the screen by its client area's size: its frame's top-left
+        // corner is where that puts it, so the frame's middle lies half the
+        // decoration lower and to the right. Under a window manager it is
+        // above the others (the target among them).
+        const Seen seen_box = x().seen(box);
+        const Point middle = center(seen_box.outer);
+        EXPECT_NEAR(middle.x - (seen_box.outer.width() - seen_box.client.width()) / 2, kScreenW / 2,
+                    4);
+        EXPECT_NEAR(middle.y - (seen_box.outer.height() - seen_box.client.height()) / 2,
+                    kScreenH / 2, 4);
         if (x().has_wm()) {
             EXPECT_TRUE(above(box)) << x().net_wm_state(box);
         }
@@ -176,6 +184,7 @@ TEST_P(Session, RestoringTheIconShowsTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Session, testing::ValuesIn(window_managers()), wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Session, testing::ValuesIn(desktop_window_managers()), wm_name);
 
 // Under a window manager the icon is the program's other top-level: it leads
 // the group that the dialog belongs to (WM_HINTS window_group and
@@ -331,8 +340,8 @@ TEST(ZandrelX11, LosingTheXServerEndsWithStatusOne)
 }
 
 // Screenshots for a person to look at, written to the build directory: the
-// dialog unattached and attached under openbox, and our own icon without a
-// window manager.
+// dialog unattached and attached under openbox and muffin, the target dodged
+// into a corner under muffin, and our own icon without a window manager.
 class Screenshots : public ZandrelTest {
 protected:
     // The window shows more than its background grey: it has been painted.
@@ -375,12 +384,26 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
     const xcb_window_t dialog = shown_dialog();
     ASSERT_NE(dialog, 0u) << log();
     ASSERT_TRUE(eventually([&] { return painted(dialog); }));
-    const std::string wm = x().has_wm() ? "openbox" : "nowm";
+    std::string wm = x().has_wm() ? wm_name({GetParam(), 0}) : "nowm";
+    std::transform(wm.begin(), wm.end(), wm.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     shoot("x11_" + wm + "_unattached.png");
 
     ASSERT_TRUE(pick(clock, "xclock")) << caption();
     EXPECT_TRUE(step_off(clock));  // the hint changes once the pointer has left it
     shoot("x11_" + wm + "_attached.png");
+
+    if (GetParam() == Wm::muffin) {
+        // The dialog to the bottom right, out of the way of the top-left corner.
+        const xcb_window_t dialog_now = x().zandrel_dialog();
+        const Rect d = x().seen(dialog_now).outer;
+        ASSERT_TRUE(x().place(dialog_now, kScreenW - d.width(), kScreenH - d.height()));
+        const Rect start = x().seen(clock).outer;
+        pointer_to(center(start));
+        ASSERT_TRUE(eventually([&] { return x().seen(clock).outer == at(0, 0, start); }));
+        x().pointer_to(kScreenW / 2, kScreenH / 3);
+        shoot("x11_muffin_corner.png");
+    }
 
     if (!x().has_wm()) {
         click(kMinimize);
@@ -391,6 +414,11 @@ TEST_P(Screenshots, OfTheDialogAndTheIcon)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::Values(Wm::none, Wm::openbox), wm_name);
+INSTANTIATE_TEST_SUITE_P(X11, Screenshots, testing::ValuesIn([] {
+                             std::vector<Wm> wms{Wm::none, Wm::openbox};
+                             if (installed("muffin")) wms.push_back(Wm::muffin);
+                             return wms;
+                         }()),
+                         wm_name);
 
 }  // namespace

@@ -53,8 +53,23 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
-enum class Wm { none, openbox, fluxbox, icewm, xfwm4, xfwm4_compositing };
+// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it; i3
+// tiles windows, and floats those whose title starts with "Floating".
+// kwin_x11, mutter (in its X11 mode), muffin and marco are the window managers
+// of Plasma on X11, GNOME on Xorg, Cinnamon and MATE.
+enum class Wm {
+    none,
+    openbox,
+    fluxbox,
+    icewm,
+    xfwm4,
+    xfwm4_compositing,
+    kwin_x11,
+    mutter,
+    muffin,
+    marco,
+    i3
+};
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
 {
@@ -65,6 +80,11 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::icewm: return "Icewm";
     case Wm::xfwm4: return "Xfwm4";
     case Wm::xfwm4_compositing: return "Xfwm4Compositing";
+    case Wm::kwin_x11: return "KwinX11";
+    case Wm::mutter: return "Mutter";
+    case Wm::muffin: return "Muffin";
+    case Wm::marco: return "Marco";
+    case Wm::i3: return "I3";
     }
     return "Unknown";
 }
@@ -77,6 +97,27 @@ inline std::vector<Wm> window_managers()
     if (std::system("command -v fluxbox >/dev/null 2>&1") == 0) wms.push_back(Wm::fluxbox);
     if (std::system("command -v icewm >/dev/null 2>&1") == 0) wms.push_back(Wm::icewm);
     if (std::system("command -v xfwm4 >/dev/null 2>&1") == 0) wms.push_back(Wm::xfwm4);
+    return wms;
+}
+
+// Whether a program of this name is on the PATH.
+inline bool installed(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The window managers of the big desktops that are installed: kwin_x11,
+// mutter, muffin and marco.
+inline std::vector<Wm> desktop_window_managers()
+{
+    std::vector<Wm> wms;
+    const std::pair<Wm, const char*> programs[] = {{Wm::kwin_x11, "kwin_x11"},
+                                                   {Wm::mutter, "mutter"},
+                                                   {Wm::muffin, "muffin"},
+                                                   {Wm::marco, "marco"}};
+    for (const auto& [wm, program] : programs) {
+        if (installed(program)) wms.push_back(wm);
+    }
     return wms;
 }
 
@@ -415,7 +456,9 @@ public:
     }
     void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
     // Mapped, and under a window manager managed: framed, with WM_STATE and
-    // _NET_FRAME_EXTENTS.
+    // _NET_FRAME_EXTENTS; or, for a window that asks for no decoration (as
+    // GTK's header-bar windows do), with WM_STATE and maybe no frame at all
+    // (mutter leaves such a window the root's child).
     bool wait_shown(xcb_window_t w)
     {
         return eventually([&] {
@@ -425,9 +468,22 @@ public:
                 xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr);
             const bool framed = tree && tree->parent != m_root;
             std::free(tree);
-            return framed && !property_string(w, atom("WM_STATE")).empty() &&
-                   !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+            if (property_string(w, atom("WM_STATE")).empty()) return false;
+            // i3 writes no _NET_FRAME_EXTENTS.
+            if (framed)
+                return m_wm_kind == Wm::i3 ||
+                       !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+            return undecorated(w);
         });
+    }
+    // _MOTIF_WM_HINTS asks for no decoration.
+    bool undecorated(xcb_window_t w)
+    {
+        const std::string hints = property_string(w, atom("_MOTIF_WM_HINTS"));
+        uint32_t v[3] = {};
+        if (hints.size() < sizeof v) return false;
+        std::memcpy(v, hints.data(), sizeof v);
+        return (v[0] & 2) && v[2] == 0;  // the decorations field is given, and empty
     }
 
     // The client window of a top-level with this WM_NAME (0 when none shows).
@@ -686,6 +742,8 @@ private:
         std::vector<std::string> argv;
         const std::string config = m_home + "/config";
         mkdir(config.c_str(), 0755);
+        const std::string runtime = m_home + "/run";
+        mkdir(runtime.c_str(), 0700);
         switch (wm) {
         case Wm::none: return true;
         case Wm::openbox: argv = {"openbox", "--sm-disable"}; break;
@@ -718,11 +776,29 @@ private:
                     wm == Wm::xfwm4 ? "--compositor=off" : "--compositor=on",
                     "--sm-client-disable"};
             break;
+        // Each reads its settings over a D-Bus session of its own; the GNOME
+        // family from GSettings, here their defaults in memory, whatever HOME holds.
+        case Wm::kwin_x11: argv = {"dbus-run-session", "--", "kwin_x11"}; break;
+        case Wm::mutter: argv = {"dbus-run-session", "--", "mutter", "--x11"}; break;
+        case Wm::muffin: argv = {"dbus-run-session", "--", "muffin"}; break;
+        case Wm::marco: argv = {"dbus-run-session", "--", "marco"}; break;
+        case Wm::i3:
+            // No bar, and focus only where the tests ask for it; a user's rule
+            // floats the windows the tests want floating.
+            std::ofstream(config + "/i3") << "# i3 config file (v4)\n"
+                                             "font pango:DejaVu Sans 8\n"
+                                             "focus_follows_mouse no\n"
+                                             "for_window [title=\"^Floating\"] floating enable\n";
+            argv = {"i3", "-c", config + "/i3"};
+            break;
         }
-        if (replaced) argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
+        // mutter as GNOME on Xorg starts it: --x11 --replace.
+        if (replaced || wm == Wm::mutter)
+            argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
         m_wm_process = Process(
             argv, m_display, m_home + "/wm.log",
-            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm"});
+            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm",
+             "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
         if (replaced && !replaced->wait_exit(10000)) {
             m_failure = "the window manager did not hand over";
             return false;

@@ -63,22 +63,29 @@ TEST_P(Dodging, CtrlHeldOnEntryLetsTheUserWorkInTheTarget)
 }
 
 // /QUORRIN: the target is unmapped while the pointer is over its area and comes
-// back at the same outer rectangle when the pointer leaves.
+// back at the same outer rectangle, size and all, when the pointer leaves; the
+// close from the icon while it is hidden shows it there too.
 TEST_P(Dodging, HideModeHidesTheTargetWhileTheCursorIsOverIt)
 {
     const xcb_window_t target = x().create_window("Hide Target", 400, 200, 120, 90);
     const Rect start = x().seen(target).outer;
     x().pointer_to(600, 20);
-    start_zandrel({"hide", "TARGET", "/QUORRIN"});
+    Process& zandrel = start_zandrel({"hide", "TARGET", "/QUORRIN"});
     ASSERT_TRUE(eventually([&] { return attached_to("Hide Target"); })) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         pointer_to(center(start));
         ASSERT_TRUE(eventually([&] { return !x().seen(target).viewable; })) << round;
+        if (round == 2) break;
         x().pointer_to(600, 20);
         EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
             << round << " " << testing::PrintToString(x().seen(target).outer);
     }
+    close_from_icon();
+    EXPECT_EQ(zandrel.wait_exit(), 0) << log();
+    EXPECT_TRUE(eventually([&] { return x().shown_at(target, start); }))
+        << testing::PrintToString(x().seen(target).outer);
 }
 
 // F7 over the title bar (the window's middle without a window manager) attaches
@@ -204,5 +211,6 @@ TEST_P(Dodging, ATargetChangedByOthersIsReadAtTheNextTick)
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, Dodging, testing::ValuesIn(window_managers()), wm_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, Dodging, testing::ValuesIn(desktop_window_managers()), wm_name);
 
 }  // namespace

@@ -270,6 +270,11 @@ void SimDesktop::vanish_after(NativeId w, int calls)
     s->vanish_countdown = calls;
 }
 
+void SimDesktop::keep_in_place(NativeId w, bool kept)
+{
+    if (SimWindow* s = m_impl->find(w)) s->kept_in_place = kept;
+}
+
 // --- Reading the desktop --------------------------------------------------------------
 
 std::optional<SimDesktop::WindowState> SimDesktop::state(NativeId w) const
@@ -388,7 +393,7 @@ bool SimDesktop::move(NativeId w, Rect outer)
     Named named(*m_impl, w);
     SimWindow* s = m_impl->find(w);
     if (!s) return false;
-    s->rect = outer;
+    if (!s->kept_in_place) s->rect = outer;
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     // after the last counted call has run, so every later call sees them gone.
     // `calls` <= 0 destroys it at once.
     void vanish_after(NativeId w, int calls);
+    // The window manager keeps `w` where it is, as a tiling one does with a
+    // tiled window: a move of it is taken and changes nothing.
+    void keep_in_place(NativeId w, bool kept);
     // The monitors, each with its work area (the monitor less the panels along
     // its edges): any layout within the screen. By default one monitor, the
     // whole screen, with no panels. The first marked primary is the primary,

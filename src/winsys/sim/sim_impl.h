@@ -35,6 +35,7 @@ struct SimWindow {
     NativeId parent = 0;
     std::vector<NativeId> children;  // later entries lie above earlier ones
     int vanish_countdown = -1;       // desktop calls left before it vanishes; -1 never
+    bool kept_in_place = false;      // moves of it change nothing (a tiled window)
     int icon_slot = 0;               // ours: where its icon shows while minimised
 
     // Foreign top-levels: the record that remember_home() keeps.

@@ -8,28 +8,23 @@
 //
 // Which event says what:
 //   ConfigureNotify on the frame       its new outer rectangle (no request)
+//   ConfigureNotify on the client, or
+//     on the frame with a new size     the invisible border is read again
 //   ReparentNotify, MapNotify          a new frame: found again at the next read
 //   DestroyNotify of the client        gone; of the frame: found again
 //   any of these on a child window or
 //     a window above it                its rectangle is read again when next asked
 //   PropertyNotify WM_STATE,
 //     _NET_WM_STATE                    the state is read again when next asked
+//   PropertyNotify _NET_FRAME_EXTENTS  the invisible border is read again
+//   PropertyNotify WM_STATE on one of
+//     our own top-levels               one more write for its next read to account for
 // A reply says how things stood when the server handled its request; an event
 // generated before that (its sequence number is lower) is older than the reply
 // and is passed over.
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
-
-namespace {
-
-// Whether an event with sequence number `event` came after request `request`.
-bool not_older(uint32_t event, uint32_t request)
-{
-    return static_cast<int32_t>(event - request) >= 0;
-}
-
-}  // namespace
 
 // --- Events --------------------------------------------------------------------------------------
 
@@ -66,9 +61,17 @@ void X11Desktop::saw_configure(const xcb_configure_notify_event_t* ev, uint32_t 
         return;
     }
     moved_above(ev->window, sequence);
+    // The client's place or size in its frame.
+    if (Foreign* client = known(ev->window); client && client->toplevel) {
+        client->invisible_stale = true;
+    }
     Foreign* f = known(client_of_frame(ev->window));
     if (!f || f->frame != ev->window || !not_older(sequence, f->frame_sequence)) return;
-    f->frame_rect = outer_of(ev->x, ev->y, ev->width, ev->height, ev->border_width);
+    const Rect rect = outer_of(ev->x, ev->y, ev->width, ev->height, ev->border_width);
+    if (rect.width() != f->frame_rect.width() || rect.height() != f->frame_rect.height()) {
+        f->invisible_stale = true;
+    }
+    f->frame_rect = rect;
     f->frame_sequence = sequence;
 }
 
@@ -102,11 +105,16 @@ void X11Desktop::saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequ
 
 void X11Desktop::saw_property(const xcb_property_notify_event_t* ev, uint32_t sequence)
 {
+    if (Ours* o = ours(ev->window)) {
+        if (ev->atom == m_atoms.wm_state) o->state_writes.push_back(sequence);
+        return;
+    }
     Foreign* f = known(ev->window);
     if (!f) return;
     if (ev->atom == m_atoms.wm_state || ev->atom == m_ewmh._NET_WM_STATE) {
         if (not_older(sequence, f->states_sequence)) f->states.reset();
     }
+    if (ev->atom == m_ewmh._NET_FRAME_EXTENTS) f->invisible_stale = true;
 }
 
 // --- Readers -------------------------------------------------------------------------------------
@@ -119,9 +127,35 @@ xcb_window_t X11Desktop::client_of_frame(xcb_window_t frame) const
 
 void X11Desktop::drop_frame(Foreign& f)
 {
+    f.invisible_stale = true;
     if (!f.frame) return;
     m_frames.erase(f.frame);
     f.frame = 0;
+}
+
+// One round trip: the frame's rectangle and the client's, both on the screen
+// as the server stands now, and what the window manager says it draws.
+Extents X11Desktop::invisible_of(Foreign& f, xcb_window_t w)
+{
+    if (!f.invisible_stale || !f.frame) return f.invisible;
+    auto frame_cookie = xcb_get_geometry(m_c, f.frame);
+    auto client_cookie = xcb_get_geometry(m_c, w);
+    auto origin_cookie = xcb_translate_coordinates(m_c, w, m_root, 0, 0);
+    auto extents_cookie =
+        xcb_get_property(m_c, 0, w, m_ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
+    auto frame = reply(xcb_get_geometry_reply, frame_cookie);
+    auto client = reply(xcb_get_geometry_reply, client_cookie);
+    auto origin = reply(xcb_translate_coordinates_reply, origin_cookie);
+    auto extents = reply(xcb_get_property_reply, extents_cookie);
+    // Gone meanwhile: no border, and the events that say so are on their way.
+    if (!frame || !client || !origin || !extents) return Extents{};
+    const int b = client->border_width;
+    const Rect client_rect =
+        outer_of(origin->dst_x - b, origin->dst_y - b, client->width, client->height, b);
+    f.invisible = invisible_border(outer_of(*frame), client_rect,
+                                   read_extents(values32(extents.get()), extents_limit()));
+    f.invisible_stale = false;
+    return f.invisible;
 }
 
 // Finds the frame, selects its structure events (the client's own are

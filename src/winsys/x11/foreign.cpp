@@ -18,6 +18,8 @@ constexpr uint32_t kMoveResizeFlags =
 constexpr int kMoveTimeoutMs = 300;
 // How long a window shown again may take to be managed before we stop waiting.
 constexpr int kReshowTimeoutMs = 2000;
+// How long a move waits for a new frame to be laid out around its client.
+constexpr int kLayoutTimeoutMs = 1000;
 // How often always-on-top is asked for again while the window manager settles.
 constexpr int kAboveRetries = 3;
 // How many ConfigureNotify events a move waits through for the frame to change.
@@ -125,14 +127,20 @@ Extents X11Desktop::shadow_of(Foreign& f, xcb_window_t w)
     return f.shadow;
 }
 
-// The one place where a top-level's X geometry becomes its outer rectangle
-// (frame_from_outer, in move and in finish_reshow, is the way back).
+Extents X11Desktop::unseen_of(Foreign& f, xcb_window_t w)
+{
+    const Extents invisible = invisible_of(f, w);
+    return unseen_margins(f.frame_rect, invisible, shadow_of(f, w));
+}
+
+// The one place where a top-level's X geometry becomes its outer rectangle,
+// its visible frame (frame_from_outer, in move_foreign, is the way back).
 std::optional<Rect> X11Desktop::toplevel_outer(Foreign& f, xcb_window_t w)
 {
     if (f.hidden || f.reshowing) return f.kept;
-    auto frame = frame_rect(f, w);  // kept current by events
-    if (!frame) return std::nullopt;
-    return outer_from_frame(*frame, shadow_of(f, w));
+    if (!frame_rect(f, w)) return std::nullopt;  // kept current by events
+    const Extents unseen = unseen_of(f, w);
+    return outer_from_frame(f.frame_rect, unseen);
 }
 
 std::optional<Rect> X11Desktop::child_rect(xcb_window_t w, uint32_t* sequence)
@@ -319,13 +327,45 @@ bool X11Desktop::move(NativeId id, Rect outer)
         f->kept = outer;
         return true;
     }
-    if (!frame_for(*f, w)) return false;
-    const Rect want = frame_from_outer(outer, shadow_of(*f, w));
-    if (move_toplevel(w, f->frame, want)) return true;
+    if (move_foreign(*f, w, outer)) return true;
     // The frame may have been replaced meanwhile; one more try with the new one.
     drop_frame(*f);
-    if (!frame_for(*f, w)) return false;
-    return move_toplevel(w, f->frame, want);
+    return move_foreign(*f, w, outer);
+}
+
+// What the frame adds around the client, and the invisible border, are read
+// from a frame that holds its client: a window manager that has just taken a
+// window over may name a frame it has not laid out yet.
+bool X11Desktop::move_foreign(Foreign& f, xcb_window_t w, Rect outer)
+{
+    if (!frame_for(f, w) || !await_frame_laid_out(f, w)) return false;
+    return move_toplevel(w, f.frame, frame_from_outer(outer, unseen_of(f, w)));
+}
+
+// kwin_x11 maps a new frame at 1 x 1, sets WM_STATE Normal and only then
+// gives the frame its size. What such a frame adds around its client is
+// negative, and a move sized by it grows the window by its own size. So the
+// frame is read until it holds the client: each of its ConfigureNotify
+// events (its structure is selected once it is found) is a fresh look.
+bool X11Desktop::await_frame_laid_out(Foreign& f, xcb_window_t w)
+{
+    const int64_t deadline = now_ms() + kLayoutTimeoutMs;
+    for (;;) {
+        if (!f.frame) return false;
+        if (f.frame == w) return true;  // no window manager: the window is its own frame
+        auto frame_cookie = xcb_get_geometry(m_c, f.frame);
+        auto client_cookie = xcb_get_geometry(m_c, w);
+        auto frame = reply(xcb_get_geometry_reply, frame_cookie);
+        auto client = reply(xcb_get_geometry_reply, client_cookie);
+        if (!frame || !client) return false;
+        const Rect held = outer_of(*frame);
+        const Rect inside = outer_of(*client);
+        if (held.width() >= inside.width() && held.height() >= inside.height()) return true;
+        const int64_t left = deadline - now_ms();
+        if (left <= 0 || !await_event({XCB_CONFIGURE_NOTIFY, f.frame, 0, frame_cookie.sequence},
+                                      static_cast<int>(left), nullptr))
+            return false;
+    }
 }
 
 // --- Hiding and showing again ------------------------------------------------------------------
@@ -413,7 +453,7 @@ void X11Desktop::finish_reshow(Foreign& f, xcb_window_t w)
     drop_frame(f);
     if (!f.alive) return;
     if (f.toplevel) {
-        if (frame_for(f, w)) move_toplevel(w, f.frame, frame_from_outer(f.kept, shadow_of(f, w)));
+        move_foreign(f, w, f.kept);
         if (f.kept_above) {
             if (m_wm.ewmh && m_wm.wm_state) {
                 request_above(w, true);

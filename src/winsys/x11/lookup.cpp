@@ -10,6 +10,9 @@ namespace {
 
 // How deep below a frame the client may sit (openbox puts it right inside).
 constexpr int kClientDepth = 4;
+// How many top-levels, one below the other, the pointer may be in what shows
+// nothing of before we stop looking.
+constexpr int kBeneathDepth = 8;
 
 }  // namespace
 
@@ -56,39 +59,93 @@ xcb_window_t X11Desktop::client_in(xcb_window_t frame)
     return 0;
 }
 
+// What shows beneath the point in the root's children below `top`: the
+// topmost viewable one that holds it, 0 for none (the desktop itself). The
+// whole level is asked for at once.
+xcb_window_t X11Desktop::beneath(xcb_window_t top, Point p)
+{
+    auto tree = reply(xcb_query_tree_reply, xcb_query_tree(m_c, m_root));
+    if (!tree) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    const int at = static_cast<int>(std::find(children, children + count, top) - children);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < at; ++i) {
+        attributes.push_back(xcb_get_window_attributes(m_c, children[i]));
+        geometries.push_back(xcb_get_geometry(m_c, children[i]));
+    }
+    xcb_window_t found = 0;
+    // Bottom to top: the last that holds the point is the topmost.
+    for (int i = 0; i < at; ++i) {
+        auto a = reply(xcb_get_window_attributes_reply, attributes[i]);
+        auto g = reply(xcb_get_geometry_reply, geometries[i]);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+            a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && outer_of(*g).contains(p))
+            found = children[i];
+    }
+    return found;
+}
+
+// Whether the point lies on what shows of a top-level: not in the invisible
+// border its window manager keeps around it nor in the shadow it draws.
+bool X11Desktop::shows_at(xcb_window_t client, Point p)
+{
+    Foreign* f = meet(client);
+    if (!f || !f->alive || !f->toplevel) return true;
+    auto outer = toplevel_outer(*f, client);
+    return !outer || outer->contains(p);
+}
+
 // Over a title bar or frame: the client top-level. Over a client area: the
 // deepest mapped child under the point (the client when it has none). Our own
-// windows come back as themselves.
+// windows come back as themselves. Over what of a top-level shows nothing,
+// what shows beneath it: the user sees none of it there, so it is not
+// picked there.
 NativeId X11Desktop::window_at(Point p)
 {
     const auto x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y);
     auto at_root = reply(xcb_translate_coordinates_reply,
                          xcb_translate_coordinates(m_c, m_root, m_root, x, y));
-    if (!at_root || at_root->child == XCB_NONE) return 0;
-    const xcb_window_t top = at_root->child;
-    if (NativeId mine = as_ours(top)) return mine;
-    xcb_window_t client = client_in(top);
-    if (!client) client = top;  // no window manager: the root's child is the client
-    if (NativeId mine = as_ours(client)) return mine;
-
-    auto in_client_cookie = xcb_translate_coordinates(m_c, m_root, client, x, y);
-    auto geometry_cookie = xcb_get_geometry(m_c, client);
-    auto in_client = reply(xcb_translate_coordinates_reply, in_client_cookie);
-    auto geometry = reply(xcb_get_geometry_reply, geometry_cookie);
-    if (!in_client || !geometry) return 0;
-    const bool inside = in_client->dst_x >= 0 && in_client->dst_y >= 0 &&
-                        in_client->dst_x < geometry->width && in_client->dst_y < geometry->height;
-    if (!inside) return client;
-
-    xcb_window_t deepest = client;
-    xcb_window_t child = in_client->child;
-    for (int depth = 0; child != XCB_NONE && depth < 32; ++depth) {
-        deepest = child;
-        auto below = reply(xcb_translate_coordinates_reply,
-                           xcb_translate_coordinates(m_c, m_root, deepest, x, y));
-        child = below ? below->child : XCB_NONE;
+    if (!at_root) return 0;
+    xcb_window_t top = at_root->child;
+    // A window that takes input and draws nothing (mutter's guard window
+    // covers the screen below every window) is no window the user sees.
+    if (top != XCB_NONE) {
+        auto a = reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(m_c, top));
+        if (a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) top = beneath(top, p);
     }
-    return deepest;
+    for (int level = 0; top != XCB_NONE && level < kBeneathDepth; ++level) {
+        if (NativeId mine = as_ours(top)) return mine;
+        xcb_window_t client = client_in(top);
+        if (!client) client = top;  // no window manager: the root's child is the client
+        if (NativeId mine = as_ours(client)) return mine;
+        if (!shows_at(client, p)) {
+            top = beneath(top, p);
+            continue;
+        }
+
+        auto in_client_cookie = xcb_translate_coordinates(m_c, m_root, client, x, y);
+        auto geometry_cookie = xcb_get_geometry(m_c, client);
+        auto in_client = reply(xcb_translate_coordinates_reply, in_client_cookie);
+        auto geometry = reply(xcb_get_geometry_reply, geometry_cookie);
+        if (!in_client || !geometry) return 0;
+        const bool inside = in_client->dst_x >= 0 && in_client->dst_y >= 0 &&
+                            in_client->dst_x < geometry->width &&
+                            in_client->dst_y < geometry->height;
+        if (!inside) return client;
+
+        xcb_window_t deepest = client;
+        xcb_window_t child = in_client->child;
+        for (int depth = 0; child != XCB_NONE && depth < 32; ++depth) {
+            deepest = child;
+            auto below = reply(xcb_translate_coordinates_reply,
+                               xcb_translate_coordinates(m_c, m_root, deepest, x, y));
+            child = below ? below->child : XCB_NONE;
+        }
+        return deepest;
+    }
+    return 0;
 }
 
 // The candidates come topmost first: the window manager's stacking list where

@@ -38,6 +38,13 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 using Error = Reply<xcb_generic_error_t>;
 using EventPtr = Reply<xcb_generic_event_t>;
 
+// Whether an event with sequence number `event` came after request `request`:
+// an event generated before the server handled a request carries a lower one.
+inline bool not_older(uint32_t event, uint32_t request)
+{
+    return static_cast<int32_t>(event - request) >= 0;
+}
+
 // The events we select on the root, and on other programs' windows that we
 // watch (their structure and property changes).
 constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -126,6 +133,13 @@ struct Foreign {
     // (_GTK_FRAME_EXTENTS), read when met and again after it changes.
     Extents shadow;
     bool shadow_stale = false;
+    // Top-levels: the invisible border the window manager keeps around the
+    // frame it draws (mutter, muffin and marco keep one to resize by), from
+    // the client's place in the frame and _NET_FRAME_EXTENTS; read again after
+    // a new frame, a frame of another size, a client configured anew or new
+    // extents. Owned by cache.cpp.
+    Extents invisible;
+    bool invisible_stale = true;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
     bool hidden = false;
     bool hidden_mapped = false;   // it was on screen when we hid it (so we map it again)
@@ -168,6 +182,9 @@ struct Ours {
     // not the user's restore. 0: not starting.
     int64_t starting_until = 0;
     bool iconify_asked = false;  // that second request (WM_CHANGE_STATE) has been made
+    // The sequence numbers of the window manager's writes of WM_STATE that no
+    // read has accounted for yet, oldest first.
+    std::deque<uint32_t> state_writes;
     bool maximized = false;
     // The icon: pictures for the window manager, pixels for our own icon window.
     xcb_pixmap_t icon_pixmap = 0;
@@ -375,9 +392,17 @@ private:
     Foreign* known(xcb_window_t w);
     xcb_window_t frame_of(xcb_window_t w);  // the root's child that holds w; 0 if gone
     // A top-level's outer rectangle: where it was kept while hidden, else its
-    // frame less its shadow.
+    // frame less what of it shows nothing.
     std::optional<Rect> toplevel_outer(Foreign& f, xcb_window_t w);
     Extents shadow_of(Foreign& f, xcb_window_t w);
+    // What of a top-level's frame (found already) shows nothing: its invisible
+    // border and its shadow.
+    Extents unseen_of(Foreign& f, xcb_window_t w);
+    // Moves a top-level's outer rectangle to `outer` through its frame.
+    bool move_foreign(Foreign& f, xcb_window_t w, Rect outer);
+    // Waits, a bounded time, until the frame found for a top-level holds it;
+    // false when it does not, or when the window has gone.
+    bool await_frame_laid_out(Foreign& f, xcb_window_t w);
     int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
     std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
@@ -409,6 +434,9 @@ private:
     xcb_window_t frame_for(Foreign& f, xcb_window_t w);  // 0 once the window has gone
     // The one place that forgets a frame: re-parented, re-mapped, gone.
     void drop_frame(Foreign& f);
+    // The invisible border around a top-level's frame (found already), read
+    // again when an event has said it may have changed.
+    Extents invisible_of(Foreign& f, xcb_window_t w);
     std::optional<WindowStates> states(Foreign& f, xcb_window_t w);  // nullopt: gone
     // A child window's rectangle on the screen; nullopt once it has gone.
     std::optional<Rect> screen_rect_of_child(Foreign& f, xcb_window_t w);
@@ -428,6 +456,10 @@ private:
     xcb_window_t client_in(xcb_window_t frame);  // the window with WM_STATE at or below it
     NativeId as_ours(xcb_window_t w);            // our top-level for w (or its icon); 0 if none
     bool is_ours(xcb_window_t w) const;
+    // What shows at `p` below the root's child `top` (0: the desktop), and
+    // whether `p` lies on what shows of a top-level.
+    xcb_window_t beneath(xcb_window_t top, Point p);
+    bool shows_at(xcb_window_t client, Point p);
 
     // --- title.cpp: window titles -------------------------------------------------------
     NameCookies name_requests(xcb_window_t w);
