@@ -67,7 +67,8 @@ prefix_server() {
     wineserver -p 60 2>/dev/null || true
     for p in /proc/[0-9]*; do
         case $(cat "$p/comm" 2>/dev/null) in wineserver*) ;; *) continue ;; esac
-        if tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        # A process may end while it is looked at.
+        if { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
             basename "$p"
             return
         fi

@@ -1,9 +1,11 @@
 // The process entry: joins the arguments into the command line, opens the
-// desktop named by $DISPLAY (on GNOME under Wayland, through the GNOME Shell
-// extension, with our own windows on XWayland) and runs the program on it.
+// desktop named by $DISPLAY (on GNOME under Wayland through the GNOME Shell
+// extension, on KDE Plasma under Wayland through the KWin script, with our
+// own windows on XWayland) and runs the program on it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "WMAINDLG.h"
@@ -14,6 +16,9 @@
 #endif
 #ifdef ZANDREL_HAVE_GNOME
 #include "winsys/gnome/gnome_desktop.h"
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+#include "winsys/kwin/kwin_desktop.h"
 #endif
 #ifdef _WIN32
 #include "winsys/win32/win32_desktop.h"
@@ -51,9 +56,13 @@ const char kUsage[] =
 #else
     "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
     "(gnome-extensions enable zandrel@zandrel.org on GNOME 43 and 44, or\n"
-    "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in);\n"
-    "without it only X11 (XWayland) windows can be attached. Elsewhere it runs\n"
-    "on X11.\n";
+    "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in). On\n"
+    "KDE Plasma under Wayland, it works through its KWin script (System Settings >\n"
+    "Window Management > KWin Scripts > Zandrel, or zandrelEnabled=true under\n"
+    "[Plugins] in kwinrc and KWin told to reconfigure, as the manual page says);\n"
+    "there, applications do not see a bare CTRL press while a window is attached.\n"
+    "Without the extension or the script only X11 (XWayland) windows can be\n"
+    "attached. Elsewhere it runs on X11.\n";
 #endif
 
 }  // namespace
@@ -114,15 +123,33 @@ int main(int argc, char** argv)
         return 1;
     }
     winsys::x11::deliver_signals(*desktop);
+    // On a Wayland session of a desktop whose compositor works for us, the
+    // desktop over it, with our own windows on XWayland; without its helper
+    // there, one line on stderr and X11 alone.
+    using OpenOver = std::unique_ptr<winsys::Desktop> (*)(std::unique_ptr<winsys::Desktop>&,
+                                                         std::string*);
+    struct Compositor {
+        bool (*session)();
+        OpenOver open;
+    };
+    const Compositor compositors[] = {
 #ifdef ZANDREL_HAVE_GNOME
-    if (winsys::gnome::wayland_session_of_gnome()) {
-        if (auto gnome = winsys::gnome::open_desktop(desktop, &error)) {
-            desktop = std::move(gnome);
+        {winsys::gnome::wayland_session_of_gnome, winsys::gnome::open_desktop},
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+        {winsys::kwin::wayland_session_of_kde, winsys::kwin::open_desktop},
+#endif
+        {nullptr, nullptr},
+    };
+    for (const Compositor& c : compositors) {
+        if (!c.session || !c.session()) continue;
+        if (auto over = c.open(desktop, &error)) {
+            desktop = std::move(over);
         } else {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         }
+        break;
     }
-#endif
     return run(*desktop, cmdline);
 #else
     std::fprintf(stderr, "zandrel: cannot open display %s: built without X11 support\n",

@@ -478,6 +478,38 @@ TEST(CommandLine, AttachesAtStartAndFoldsIntoTheIconAtTheFirstTick)
     EXPECT_EQ(Minimize, 0);
 }
 
+// Under a window manager with no minimised state the icon could show only as
+// an ordinary window that nothing restores: every fold leaves the dialog
+// showing and the icon unshown, and the tool goes on watching.
+TEST(CommandLine, WithoutAMinimisedStateNoFoldHidesTheDialog)
+{
+    enum class Fold { command_line, button, system_command };
+    for (Fold fold : {Fold::command_line, Fold::button, Fold::system_command}) {
+        SCOPED_TRACE(static_cast<int>(fold));
+        Zandrel z;
+        z.desk.set_can_minimize(false);
+        NativeId clock = z.desk.add_window("Clock", kClockRect);
+        z.start(fold == Fold::command_line ? "Clock" : "");
+        if (fold != Fold::command_line) z.pick_at(z.title_bar(clock));
+        z.desk.set_cursor(kAway);
+        z.ticks();
+        if (fold == Fold::button) z.click(207);
+        if (fold == Fold::system_command) {
+            PostMessage(z.dlg(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            z.settle();
+        }
+        EXPECT_TRUE(IsWindowVisible(z.dlg()));
+        EXPECT_TRUE(z.desk.state(winsys::native_of(z.dlg()))->visible);
+        EXPECT_FALSE(IsIconic(z.icon()));
+        EXPECT_FALSE(z.desk.state(winsys::native_of(z.icon()))->visible);
+        EXPECT_EQ(Minimize, 0);
+        const Rect before = z.outer(clock);
+        z.desk.set_cursor(Zandrel::centre(before));
+        z.ticks();
+        EXPECT_NE(z.outer(clock), before);
+    }
+}
+
 TEST(CommandLine, OnTopMakesTheTargetTopmostAndChecksTheBox)
 {
     Zandrel z;

@@ -12,33 +12,45 @@ const Rect kHome{330, 200, 530, 350};
 
 class Win32Trouble : public WineTest {};
 
-// The target stops pumping its messages: moving it is only asked for, never
-// waited on, so Zandrel's dialog still restores, Unattach still runs and the
-// Close button still ends the program.
+// The target stops pumping its messages: a change to it is waited for a
+// moment only, so Zandrel's dialog still restores, Unattach still runs and the
+// Close button still ends the program, in move mode and in hide mode (where
+// the target is activated around the hide).
 TEST_F(Win32Trouble, AHungTargetLeavesZandrelResponsive)
 {
-    const xcb_window_t target = start_target("Stuck Window", kHome);
-    ASSERT_NE(target, 0u);
-    pointer_away();
-    Process& z = start_zandrel({"stuck window"});
-    ASSERT_TRUE(eventually([&] { return attached_to("Stuck Window"); }, 20000)) << log();
-    ASSERT_TRUE(eventually([&] { return folded(); }));
-    tell_target("hang");
-    ASSERT_TRUE(eventually([&] { return target_log().find("hung") != std::string::npos; }));
-
-    // Two entries: each one asks for a move that the target never makes.
-    for (int i = 0; i < 2; ++i) {
-        pointer_to(center(kHome));
-        poll(nullptr, 0, 250);  // the ticks that see the pointer there (no state to wait for)
+    const struct {
+        const char* name;
+        const char* mode;
+    } rows[] = {{"move mode", ""}, {"hide mode", "/QUORRIN"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string title = std::string("Stuck in ") + row.name;
+        const xcb_window_t target = start_target(title, kHome);
+        ASSERT_NE(target, 0u);
         pointer_away();
-        poll(nullptr, 0, 250);
+        std::vector<std::string> args{title};
+        if (*row.mode) args.push_back(row.mode);
+        Process& z = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to(title); }, 20000)) << log();
+        ASSERT_TRUE(eventually([&] { return folded(); }));
+        tell_target("hang");
+        ASSERT_TRUE(eventually([&] { return target_log().find("hung") != std::string::npos; }));
+
+        // Two entries: each one asks for a change that the target never makes.
+        for (int i = 0; i < 2; ++i) {
+            pointer_to(center(kHome));
+            poll(nullptr, 0, 250);  // the ticks that see the pointer there (no state to wait for)
+            pointer_away();
+            poll(nullptr, 0, 250);
+        }
+        ASSERT_TRUE(restore_from_icon()) << log();
+        ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
+        click(kUnattach);
+        EXPECT_TRUE(eventually([&] { return caption(dialog()) == "Quorrin"; }))
+            << caption(dialog());
+        click(kClose);
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
     }
-    ASSERT_TRUE(restore_from_icon()) << log();
-    ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
-    click(kUnattach);
-    EXPECT_TRUE(eventually([&] { return caption(dialog()) == "Quorrin"; })) << caption(dialog());
-    click(kClose);
-    EXPECT_EQ(z.wait_exit(10000), 0) << log();
 }
 
 // Killed outright while the target is moved or hidden: the target stays so;
@@ -94,6 +106,38 @@ TEST_F(Win32Trouble, TaskkillThenRestorePutsTheTargetBack)
         tell_target("quit");
         ASSERT_TRUE(eventually([&] { return x().find_client("Put Back") == 0; }));
     }
+}
+
+// The session ends (wineboot -e, as at log-off): the window goes back before
+// the session ends the programs. wine ends one process after the other, in
+// the order they started, so Zandrel starts first here and picks the target
+// by F7: by the time wine ends the target, it has been put back. The target
+// says where it is each time it moves.
+TEST_F(Win32Trouble, TheEndOfTheSessionPutsTheTargetBack)
+{
+    pointer_away();
+    start_zandrel({});
+    ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
+    ASSERT_TRUE(x().place(dialog(), 0, 480 - x().seen(dialog()).outer.height()));
+    const xcb_window_t target = start_target("Log Off", kHome);
+    ASSERT_NE(target, 0u);
+    focus(target);
+    pointer_to({kHome.left + 100, kHome.top + 8});
+    x().xdotool({"keydown", "F7"});
+    ASSERT_TRUE(eventually([&] { return caption(dialog()) == "Zandrel -> Log Off"; }));
+    x().xdotool({"keyup", "F7"});
+    ASSERT_TRUE(step_off(target));
+    pointer_to(center(kHome));
+    ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, kHome); }));
+
+    EXPECT_EQ(wine_tool({"wineboot", "-e"}), 0);
+    const std::string moved = "at 0 0 200 150 shown\n";
+    const std::string back = "at 330 200 530 350 shown\n";
+    EXPECT_TRUE(eventually([&] {
+        const std::string seen = target_log();
+        const size_t last_move = seen.rfind(moved);
+        return last_move != std::string::npos && seen.find(back, last_move) != std::string::npos;
+    })) << target_log();
 }
 
 // A record that another program wrote is read with care: one whose holder is

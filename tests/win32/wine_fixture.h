@@ -11,29 +11,18 @@
 #include <memory>
 #include <sstream>
 
-#include "x11/x11_fixture.h"
+#include "x11/zandrel_fixture.h"
 
 namespace wt {
 
 using namespace xt;
 
-// A control of the main dialog, in dialog units of its client area.
-struct Control {
-    int x, y, width, height;
-};
-inline constexpr Control kUnattach{94, 123, 39, 16};
-inline constexpr Control kClose{8, 123, 26, 17};
+// The always-on-top check box of the main dialog, in dialog units (the
+// buttons are the X11 tests' own).
 inline constexpr Control kOnTop{19, 77, 104, 10};
 
 // The main dialog's client area: 286 x 318 pixels, at 2 pixels a dialog unit.
 inline constexpr int kClientW = 286, kClientH = 318;
-
-inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-inline bool holds_for(const std::function<bool()>& condition, int ms)
-{
-    return !eventually([&] { return !condition(); }, ms);
-}
 
 // The environment of every wine process of a test: its own prefix, no D-Bus
 // (wine's libdbus would start a session bus that outlives the prefix), no
@@ -230,17 +219,19 @@ protected:
     }
     // The dialog's client area: wine draws the frame inside the X window, with
     // the same border left, right and below.
-    Rect client_of(xcb_window_t w)
+    Rect client_of(xcb_window_t w, int scale = 1)
     {
         const Rect outer = x().seen(w).outer;
-        const int border = (outer.width() - kClientW) / 2;
-        return Rect{outer.left + border, outer.bottom - border - kClientH, outer.right - border,
-                    outer.bottom - border};
+        const int border = (outer.width() - kClientW * scale) / 2;
+        return Rect{outer.left + border, outer.bottom - border - kClientH * scale,
+                    outer.right - border, outer.bottom - border};
     }
-    void click(const Control& c)
+    // A click in the middle of a control of the main dialog, drawn at `scale`.
+    void click(const Control& c, int scale = 1)
     {
-        const Rect client = client_of(dialog());
-        click_at({client.left + 2 * c.x + c.width, client.top + 2 * c.y + c.height});
+        const Rect client = client_of(dialog(), scale);
+        click_at(
+            {client.left + scale * (2 * c.x + c.width), client.top + scale * (2 * c.y + c.height)});
     }
     // Keys reach wine only while one of its windows has the X focus.
     void focus(xcb_window_t w)

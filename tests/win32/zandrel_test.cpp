@@ -1,15 +1,15 @@
 // zandrel.exe under wine with openbox, attached to the suite's Win32 target:
 // the fold after a command-line attach and the icon's restore, the four
 // corners exact to the pixel, hiding, CTRL, F7 over a title bar and over a
-// child window, always on top with its question at close, and every way of
-// closing putting the target back. Also the GDI painter's own test program.
+// child window, always on top with its question at close, every way of
+// closing putting the target back, the dialog at 96 and 192 dpi, and --help.
+// Also the GDI painter's own test program.
 #include "win32/wine_fixture.h"
 
 namespace {
 
 using namespace wt;
 
-constexpr int kScreenW = 640, kScreenH = 480;
 const Rect kHome{330, 200, 530, 350};  // the target's rectangle at start
 
 class Win32 : public WineTest {};
@@ -21,7 +21,8 @@ TEST_F(Win32, GdiPainterTestsPass)
     EXPECT_EQ(p.wait_exit(60000), 0) << read_file(log);
 }
 
-// Attached by title at start: folded into the icon; each entry of the pointer
+// Attached by title at start: folded into the icon, which shows the
+// program's icon; each entry of the pointer
 // moves the target's rectangle exactly to the next corner, its size kept; the
 // icon restored brings the dialog back and hides the icon; a close of the
 // dialog from outside (WM_CLOSE) puts the target back and exits 0.
@@ -40,6 +41,9 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
         Process& z = start_zandrel(args);
         ASSERT_TRUE(eventually([&] { return attached_to("Hide Me"); }, 20000)) << caption(dialog());
         ASSERT_TRUE(eventually([&] { return folded(); }));
+        // The icon window shows the program's icon, which wine hands on to X.
+        EXPECT_NE(x().tool({"xprop", "-id", hex(icon()), "_NET_WM_ICON"}).find("Icon (64 x 64)"),
+                  std::string::npos);
 
         const int w = kHome.width(), h = kHome.height();
         const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
@@ -199,6 +203,36 @@ TEST_F(Win32, OnTopCheckBoxUnattachAndTheQuestionAtClose)
     x().xdotool({"key", "Return"});
     EXPECT_EQ(z.wait_exit(10000), 0) << log();
     EXPECT_TRUE(eventually([&] { return !above(target); })) << x().net_wm_state(target);
+}
+
+// The scale is the primary monitor's dpi over 96: at 96 dpi the dialog's
+// client area is 286 x 318 pixels, at 192 dpi (wine's LogPixels) twice that.
+// wine draws the frame around it.
+TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
+{
+    const struct {
+        int dpi;
+        int width, height;
+    } rows[] = {{96, 286, 318}, {192, 572, 636}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dpi);
+        ASSERT_EQ(wine_tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                             "REG_DWORD", "/d", std::to_string(row.dpi), "/f"}),
+                  0);
+        run_with({"wineserver", "-k"}, m_env, x().display(), 10000);
+        run_with({"wineserver", "-w"}, m_env, x().display(), 10000);
+        Process& z = start_zandrel({});
+        ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
+        const Rect outer = x().seen(dialog()).outer;
+        const int border = (outer.width() - row.width) / 2;
+        EXPECT_TRUE(border >= 0 && border <= 8 && outer.width() == row.width + 2 * border)
+            << outer.width();
+        EXPECT_GT(outer.height() - row.height - border, 2 * border) << outer.height();
+        EXPECT_LT(outer.height() - row.height - border, 80) << outer.height();
+        // At 192 dpi the dialog is taller than the screen: closed from outside.
+        x().request_close(dialog());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+    }
 }
 
 // --help goes to the output the exe was started with, and a GUI exe exits 0.

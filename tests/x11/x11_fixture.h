@@ -326,6 +326,14 @@ public:
         if (!replace) old.kill_group();
         return start_wm(m_wm_kind, replace ? &old : nullptr);
     }
+    // Replaces the window manager by one of another kind, through the new
+    // one's --replace. True once the new one manages windows.
+    bool replace_wm(Wm kind)
+    {
+        Process old = std::move(m_wm_process);
+        m_wm_kind = kind;
+        return start_wm(kind, &old);
+    }
 
     // An Xephyr on this display with its window at the top left of the screen:
     // its pointer is a device of its own, moved by this server's pointer over

@@ -64,7 +64,8 @@ constexpr uint32_t kUnpainted = 0xFFFFFFFF;  // client pixels before the first p
 struct SimState {
     int width = 640;
     int height = 480;
-    int scale = 1;  // of our own windows
+    int scale = 1;                  // of our own windows
+    bool can_minimize = true;       // false: a window manager with no minimised state
     std::vector<Monitor> monitors;  // empty: the screen alone
     NativeId next_id = 0x1000;
     std::map<NativeId, SimWindow> windows;

@@ -1,9 +1,9 @@
 // The Win32 desktop's view of any window: the screen and its monitors, the
 // pointer and the keys, the window under a point, titles, rectangles, and the
 // moves, hides and stacking changes made to other programs' windows. A call
-// that would wait for another thread's window (SetWindowPos, ShowWindow) is
-// made asynchronously, so that a program that stopped answering never holds
-// up ours.
+// that waits for another thread's window (SetWindowPos, ShowWindow) is made
+// from a thread of ours and waited for a moment only, so that a program that
+// stopped answering never holds up ours.
 #include <dwmapi.h>
 
 #include <algorithm>
@@ -252,29 +252,83 @@ NativeId Win32Desktop::parent(NativeId id)
     return id_of(p);
 }
 
-// --- Changing other programs' windows
-// -------------------------------------------------------------
+// --- Changing other programs' windows ----------------------------------------------
 
 namespace {
 
-// SetWindowPos without waiting for the window's thread when it is another's.
-UINT async_flag(bool same_thread) { return same_thread ? 0 : SWP_ASYNCWINDOWPOS; }
+// One change(), shared by the caller and its thread: whichever lets go last
+// deletes it.
+struct Change {
+    std::function<BOOL()> call;
+    BOOL result = FALSE;
+    LONG holders = 2;
+};
+
+void let_go(Change* c)
+{
+    if (InterlockedDecrement(&c->holders) == 0) delete c;
+}
+
+DWORD WINAPI run_change(void* arg)
+{
+    auto* c = static_cast<Change*>(arg);
+    c->result = c->call();
+    let_go(c);
+    return 0;
+}
 
 }  // namespace
+
+bool Win32Desktop::change(HWND w, std::function<BOOL()> call, std::function<BOOL()> async)
+{
+    auto waiting = m_waiting.find(w);
+    if (waiting != m_waiting.end()) {
+        if (WaitForSingleObject(waiting->second, 0) == WAIT_TIMEOUT) return async() != FALSE;
+        CloseHandle(waiting->second);
+        m_waiting.erase(waiting);
+    }
+    auto* c = new Change{std::move(call)};
+    HANDLE thread = CreateThread(nullptr, 0, run_change, c, 0, nullptr);
+    if (!thread) {
+        delete c;
+        return async() != FALSE;
+    }
+    if (WaitForSingleObject(thread, kBoundedMs) == WAIT_TIMEOUT) {
+        m_waiting[w] = thread;
+        let_go(c);
+        return true;
+    }
+    CloseHandle(thread);
+    const bool done = c->result != FALSE;
+    let_go(c);
+    return done;
+}
+
+Placing Win32Desktop::placing(HWND w, Rect outer)
+{
+    // Placed so that the visible frame lands exactly on `outer`.
+    const RECT b = invisible_borders(w);
+    return Placing{w,
+                   outer.left - b.left,
+                   outer.top - b.top,
+                   outer.width() + b.left + b.right,
+                   outer.height() + b.top + b.bottom,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER};
+}
 
 bool Win32Desktop::move(NativeId id, Rect outer)
 {
     HWND w = hwnd_of(id);
     if (!exists(id) || outer.empty()) return false;
-    // Placed so that the visible frame lands exactly on `outer`.
-    const RECT b = invisible_borders(w);
-    const int x = outer.left - b.left, y = outer.top - b.top;
-    const int cx = outer.width() + b.left + b.right, cy = outer.height() + b.top + b.bottom;
-    const UINT flags =
-        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | async_flag(same_thread(w));
+    const Placing p = placing(w, outer);
     // Fails with access denied on a window of a program with a higher
     // integrity level (an elevated one): the window stays where it is.
-    return SetWindowPos(w, nullptr, x, y, cx, cy, flags) != FALSE;
+    auto place = [p](UINT more) {
+        return SetWindowPos(p.window, nullptr, p.x, p.y, p.cx, p.cy, p.flags | more);
+    };
+    if (same_thread(w)) return place(0) != FALSE;
+    return change(
+        w, [place] { return place(0); }, [place] { return place(SWP_ASYNCWINDOWPOS); });
 }
 
 bool Win32Desktop::set_visible(NativeId id, bool visible)
@@ -283,13 +337,19 @@ bool Win32Desktop::set_visible(NativeId id, bool visible)
     if (!exists(id)) return false;
     if (visible == (IsWindowVisible(w) != FALSE)) return true;
     const int command = visible ? SW_SHOWNA : SW_HIDE;
-    // ShowWindowAsync returns whether the request was posted; ShowWindow
-    // whether the window was visible before.
+    // ShowWindow returns whether the window was visible before, not whether
+    // it worked; ShowWindowAsync whether the request was posted.
     if (same_thread(w)) {
         ShowWindow(w, command);
         return true;
     }
-    return ShowWindowAsync(w, command) != FALSE;
+    return change(
+        w,
+        [w, command] {
+            ShowWindow(w, command);
+            return TRUE;
+        },
+        [w, command] { return ShowWindowAsync(w, command); });
 }
 
 // The foreground window is the nearest to another program's active window.
@@ -311,9 +371,13 @@ bool Win32Desktop::set_topmost(NativeId id, bool topmost)
 {
     HWND w = hwnd_of(id);
     if (!exists(id)) return false;
-    const UINT flags =
-        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | async_flag(same_thread(w));
-    return SetWindowPos(w, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, flags) != FALSE;
+    auto stack = [w, topmost](UINT more) {
+        return SetWindowPos(w, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | more);
+    };
+    if (same_thread(w)) return stack(0) != FALSE;
+    return change(
+        w, [stack] { return stack(0); }, [stack] { return stack(SWP_ASYNCWINDOWPOS); });
 }
 
 }  // namespace winsys::win32

@@ -77,12 +77,26 @@ bool Win32Desktop::remember_home(NativeId id, Rect outer, NativeId owner)
         RemovePropW(w, kHomeProp);
         return false;
     }
+    m_homes[w] = outer;
     return true;
+}
+
+// Each window is placed and shown before the session may end its program,
+// each change waited for a moment at most (a window that does not answer
+// holds up nothing).
+void Win32Desktop::put_back_held()
+{
+    for (const auto& [w, home] : m_homes) {
+        if (!IsWindow(w)) continue;
+        move(id_of(w), home);
+        set_visible(id_of(w), true);
+    }
 }
 
 void Win32Desktop::forget_home(NativeId id)
 {
     HWND w = hwnd_of(id);
+    m_homes.erase(w);
     if (!exists(id)) return;
     RemovePropW(w, kHomeProp);
     RemovePropW(w, kHolderProp);

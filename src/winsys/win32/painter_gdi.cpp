@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "winsys/painter.h"
+#include "winsys/painter_pixels.h"
 #include "winsys/win32/win32_impl.h"
 
 namespace winsys {
@@ -51,14 +52,7 @@ IWICImagingFactory* imaging()
 
 // ---- Pixels -------------------------------------------------------------------------------
 
-uint32_t premultiply(uint32_t argb)
-{
-    const uint32_t a = argb >> 24;
-    if (a == 255) return argb;
-    if (a == 0) return 0;
-    auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-    return a << 24 | mul(argb >> 16 & 0xFF) << 16 | mul(argb >> 8 & 0xFF) << 8 | mul(argb & 0xFF);
-}
+using pixels::premultiply;
 
 // `src` (straight alpha) over `dst`, which is opaque.
 uint32_t blend(uint32_t dst, uint32_t src)
@@ -162,24 +156,6 @@ HFONT font(FontWeight weight, int scale)
     return f;
 }
 
-// The lines of `text`, split at "\r\n" and at a lone "\n".
-std::vector<std::wstring> split_lines(std::string_view text)
-{
-    std::vector<std::wstring> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) {
-            lines.push_back(widen(text.substr(start)));
-            return lines;
-        }
-        size_t end = nl;
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back(widen(text.substr(start, end - start)));
-        start = nl + 1;
-    }
-}
-
 // ---- Surfaces -----------------------------------------------------------------------------
 
 class DibSurface final : public Surface {
@@ -244,13 +220,8 @@ std::shared_ptr<Image> Image::from_argb(const uint32_t* argb, int width, int hei
     if (!argb || width <= 0 || height <= 0 || stride < width * 4) {
         return std::make_shared<PixelImage>();
     }
-    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
-    const auto* in = reinterpret_cast<const unsigned char*>(argb);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&copy[static_cast<size_t>(y) * width], in + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(width) * 4);
-    }
-    return std::make_shared<PixelImage>(std::move(copy), width, height);
+    return std::make_shared<PixelImage>(pixels::copy_rows(argb, width, height, stride), width,
+                                        height);
 }
 
 std::unique_ptr<Surface> Surface::create(int width, int height)
@@ -335,49 +306,12 @@ void Painter::frame(Rect r, Color c)
     m_impl->put(r.right - 1, r.top + 1, 1, h - 2, v);
 }
 
-namespace {
-
-// Sets the units from `a` to `b`, both included: a straight run for horizontal
-// and vertical lines, Bresenham's steps for any other.
-// `put(x, y, w, h)` sets a rectangle of units.
-template <typename Put>
-void put_line(Put&& put, Point a, Point b)
-{
-    if (a.y == b.y) {
-        put(std::min(a.x, b.x), a.y, std::abs(b.x - a.x) + 1, 1);
-        return;
-    }
-    if (a.x == b.x) {
-        put(a.x, std::min(a.y, b.y), 1, std::abs(b.y - a.y) + 1);
-        return;
-    }
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    Point at = a;
-    while (true) {
-        put(at.x, at.y, 1, 1);
-        if (at == b) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            at.x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            at.y += sy;
-        }
-    }
-}
-
-}  // namespace
-
 void Painter::line(Point a, Point b, Color c)
 {
     if (!m_impl->surface) return;
     GdiFlush();
     const uint32_t v = argb_of(c);
-    put_line([&](int x, int y, int w, int h) { m_impl->put(x, y, w, h, v); }, a, b);
+    pixels::line(a, b, [&](int x, int y, int w, int h) { m_impl->put(x, y, w, h, v); });
 }
 
 void Painter::dotted_frame(Rect r, Color c)
@@ -385,19 +319,7 @@ void Painter::dotted_frame(Rect r, Color c)
     if (!m_impl->surface || r.empty()) return;
     GdiFlush();
     const uint32_t v = argb_of(c);
-    // A pixel of the outline is set when its distance from the top-left corner,
-    // across plus down, is even.
-    auto dot = [&](int x, int y) {
-        if ((x - r.left + y - r.top) % 2 == 0) m_impl->put(x, y, 1, 1, v);
-    };
-    for (int x = r.left; x < r.right; ++x) {
-        dot(x, r.top);
-        if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
-    }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-        dot(r.left, y);
-        if (r.right - 1 > r.left) dot(r.right - 1, y);
-    }
+    pixels::dotted_frame(r, [&](int x, int y, int w, int h) { m_impl->put(x, y, w, h, v); });
 }
 
 void Painter::polygon(const Point* points, int count, Color c)
@@ -425,7 +347,7 @@ void Painter::polygon(const Point* points, int count, Color c)
     }
     GdiFlush();
     auto put = [&](int x, int y, int w, int h) { m_impl->put(x, y, w, h, v); };
-    for (int i = 0; i < count; ++i) put_line(put, points[i], points[(i + 1) % count]);
+    for (int i = 0; i < count; ++i) pixels::line(points[i], points[(i + 1) % count], put);
 }
 
 void Painter::image(Rect dst, const Image& image)
@@ -498,8 +420,9 @@ void Painter::text(Rect box, std::string_view utf8, Align align, Color c, FontWe
                                                                         : DT_CENTER);
     format |= wrap == Wrap::words ? DT_WORDBREAK : DT_SINGLELINE;
     int y = area.top;
-    for (const std::wstring& line : split_lines(utf8)) {
+    for (std::string_view piece : pixels::split_lines(utf8)) {
         if (y >= area.bottom) break;
+        const std::wstring line = widen(piece);
         RECT r{area.left, y, area.right, area.bottom};
         // DrawTextW clips to the rectangle it is given and returns the height
         // of what it drew; an empty line is one line high.

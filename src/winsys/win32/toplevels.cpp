@@ -121,6 +121,7 @@ Win32Desktop::Win32Desktop()
 Win32Desktop::~Win32Desktop()
 {
     SetConsoleCtrlHandler(on_console_event, FALSE);
+    for (auto& [w, thread] : m_waiting) CloseHandle(thread);
     for (auto& [w, o] : m_ours) {
         if (o.icon) DestroyIcon(o.icon);
         DestroyWindow(w);
@@ -150,15 +151,26 @@ Ours* Win32Desktop::ours(HWND w)
 
 LRESULT Win32Desktop::on_message(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
-    // Any top-level hears these broadcasts; the display watch is one.
+    // Every top-level hears these broadcasts: the display watch reports the
+    // display's, and the first window asked reports the session's end.
     switch (msg) {
-    case WM_DISPLAYCHANGE: queue(event_of(Event::Type::display_change)); return 0;
+    case WM_DISPLAYCHANGE:
+        if (w == m_display_watch) queue(event_of(Event::Type::display_change));
+        return 0;
     case WM_SETTINGCHANGE:
-        if (wp == SPI_SETWORKAREA) queue(event_of(Event::Type::display_change));
+        if (w == m_display_watch && wp == SPI_SETWORKAREA) {
+            queue(event_of(Event::Type::display_change));
+        }
         return 0;
     case WM_QUERYENDSESSION:
-        // The session ends: the program's close handling runs before it does.
-        queue(event_of(Event::Type::terminate));
+        // The session ends: the windows we moved or hid go back at once (the
+        // process can be ended as soon as the session's end is agreed), and
+        // the program's close handling runs when it can.
+        if (!m_session_ending) {
+            m_session_ending = true;
+            put_back_held();
+            queue(event_of(Event::Type::terminate));
+        }
         return TRUE;
     case WM_ENDSESSION: return 0;
     default: break;
@@ -288,10 +300,13 @@ bool Win32Desktop::wait(int64_t deadline_ms, Event& out)
 
 namespace {
 
+// The icon window is an ordinary top-level, only ever shown minimised; the
+// dialogs have a caption and a fixed frame (WS_EX_DLGMODALFRAME) without
+// sizing borders or maximise box.
 DWORD style_of(const TopLevelSpec& spec)
 {
     if (spec.kind == TopLevelKind::icon_parent) return WS_OVERLAPPEDWINDOW;
-    return WS_POPUP | WS_CAPTION | (spec.has_close ? WS_SYSMENU : 0) | DS_MODALFRAME;
+    return WS_POPUP | WS_CAPTION | (spec.has_close ? WS_SYSMENU : 0);
 }
 
 // An icon from ARGB pixels: a 32-bit colour bitmap with its alpha, and the
@@ -383,7 +398,6 @@ void Win32Desktop::show(NativeId id, ShowState state)
     HWND w = hwnd_of(id);
     Ours* o = ours(w);
     if (!o) return;
-    o->shown = state;
     switch (state) {
     case ShowState::hidden: ShowWindow(w, SW_HIDE); break;
     case ShowState::normal:

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +26,17 @@ inline HWND hwnd_of(NativeId id) { return reinterpret_cast<HWND>(static_cast<uin
 inline NativeId id_of(HWND w) { return static_cast<NativeId>(reinterpret_cast<uintptr_t>(w)); }
 inline Rect rect_of(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
+// A SetWindowPos that places a window's visible frame.
+struct Placing {
+    HWND window;
+    int x, y, cx, cy;
+    UINT flags;
+};
+
 // One top-level of ours.
 struct Ours {
     TopLevelKind kind = TopLevelKind::dialog;
     bool has_close = true;
-    ShowState shown = ShowState::hidden;
     HICON icon = nullptr;
     bool capture = false;  // a mouse button is held in it
 };
@@ -91,14 +98,30 @@ private:
     // last seen while the window showed (DWM has no frame for a hidden one).
     RECT invisible_borders(HWND w);
 
+    Placing placing(HWND w, Rect outer);
+    // Changes another thread's window through `call` (SetWindowPos,
+    // ShowWindow), made on a thread of our own and waited for kBoundedMs at
+    // most, so that the change has happened when it returns unless the window
+    // does not answer. While an earlier call still waits on the window,
+    // `async` (SWP_ASYNCWINDOWPOS, ShowWindowAsync) only asks for the change.
+    // What `call` or `async` returned; TRUE when the wait ran out.
+    bool change(HWND w, std::function<BOOL()> call, std::function<BOOL()> async);
+    static constexpr DWORD kBoundedMs = 100;
+    // The session ends: every window we hold a home for goes back now, since
+    // the process may be ended before the program's own close handling runs.
+    void put_back_held();
+
     std::unordered_map<HWND, Ours> m_ours;
+    std::unordered_map<HWND, Rect> m_homes;      // the crash records we hold
+    std::unordered_map<HWND, HANDLE> m_waiting;  // threads of change() still waiting on a window
     std::unordered_map<HWND, RECT> m_borders;
     std::deque<Event> m_events;
     HANDLE m_wake = nullptr;  // set by request_terminate
     volatile LONG m_terminate = 0;
     HWND m_display_watch = nullptr;  // our hidden window that hears display changes
+    bool m_session_ending = false;   // WM_QUERYENDSESSION has come
     int m_scale = 1;
-    int m_scale_read = false;
+    bool m_scale_read = false;
     // DWM and the per-monitor DPI call, looked up at run time: both are newer
     // than the oldest Windows the program starts on.
     HRESULT(WINAPI* m_dwm_attribute)(HWND, DWORD, void*, DWORD) = nullptr;

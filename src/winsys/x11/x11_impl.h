@@ -80,6 +80,9 @@ struct WmSupport {
     bool active_window = false;
     bool client_list = false;
     bool client_list_stacking = false;
+    // _NET_WM_ACTION_MINIMIZE: it can show a window minimised. A tiling window
+    // manager (i3) lists no such action: it shows every window it manages.
+    bool minimize = false;
     // mutter (GNOME Shell, and its forks) shows every window it is asked to
     // map, one that asks to start iconic included, and only then takes a
     // request to iconify it.
@@ -314,6 +317,7 @@ public:
     void destroy_toplevel(NativeId w) override;
     void set_caption(NativeId w, std::string_view caption) override;
     void show(NativeId w, ShowState state) override;
+    bool can_minimize() override;
     Point client_origin(NativeId w) override;
     void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
                  Rect dirty) override;

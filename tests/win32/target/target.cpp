@@ -7,7 +7,8 @@
 // on stdin are commands: "hang" stops pumping messages for good (a program
 // that no longer answers), "quit" ends it, "setprop NAME HEX" sets a window
 // property on its window as any program could. It says "ready" on stdout once its
-// window shows, and "keydown N" / "keyup N" for each key its window gets.
+// window shows, "keydown N" / "keyup N" for each key its window gets, and
+// "at LEFT TOP RIGHT BOTTOM shown|hidden" each time its window moves or shows.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <fcntl.h>
@@ -37,6 +38,16 @@ LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         std::printf("%s %u\n", msg == WM_KEYDOWN ? "keydown" : "keyup", static_cast<unsigned>(wp));
         std::fflush(stdout);
         return 0;
+    case WM_WINDOWPOSCHANGED: {
+        // Where it is, for tests that cannot look at it any more (the end of
+        // a session ends it).
+        RECT r;
+        GetWindowRect(w, &r);
+        std::printf("at %ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom,
+                    IsWindowVisible(w) ? "shown" : "hidden");
+        std::fflush(stdout);
+        return 0;
+    }
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(w, msg, wp, lp);
     }
