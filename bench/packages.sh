@@ -46,7 +46,7 @@ timed() {
     echo $(($(now_ms) - t))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-: >"$tmp/install" >"$tmp/again" >"$tmp/remove"
+for f in install again remove; do : >"$tmp/$f"; done
 for _ in $(seq "$rounds"); do
     rm -rf "$WINEPREFIX"
     cp -a "$pristine" "$WINEPREFIX"
