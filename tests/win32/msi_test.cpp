@@ -102,8 +102,26 @@ protected:
         const std::string path = x().home() + "/run.out";
         Process p(argv, x().display(), path, m_env);
         const auto code = p.wait_exit(120000);
-        if (out) *out = read_file(path);
+        const std::string output = read_file(path);
+        if (out) *out = output;
+        // Every command, and what those whose output is not read wrote, for a failure to
+        // show.
+        std::string line = "$";
+        for (const std::string& a : argv) line += " " + a;
+        m_journal += line + " (" + (code ? std::to_string(*code) : "no end") + ")\n" +
+                     (out ? std::string() : output);
         return code ? *code : -1;
+    }
+    // What the commands of the test wrote, and whether a wine program crashed: wine's
+    // debugger, which starts on a crash, leaves its own key.
+    std::string journal()
+    {
+        const std::string key = "[Software\\\\Wine\\\\WineDbg]";
+        const bool crashed =
+            (read_file(m_prefix + "/user.reg") + read_file(m_prefix + "/system.reg")).find(key) !=
+            std::string::npos;
+        return (crashed ? "A wine program crashed (winedbg ran). " : std::string()) +
+               "The commands:\n" + m_journal;
     }
     // msiexec ACTION PACKAGE /qn, then wineserver -w, which returns once the prefix's
     // registry is written back to its files.
@@ -176,7 +194,7 @@ protected:
         return read_file(m_prefix + kProgramFiles + "/" + name);
     }
 
-    std::string m_msi, m_version, m_pristine;
+    std::string m_msi, m_version, m_pristine, m_journal;
 };
 
 TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
@@ -213,7 +231,8 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
                 "key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer\\\\") ||
             k.starts_with(
                 "key Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\" + code))
-            << k;
+            << k << "\n"
+            << journal();
 
     // The installed program at work: attached by title, folded, and the target dodges
     // to the first corner when the pointer enters it; a close puts it back.
@@ -246,12 +265,14 @@ TEST_F(Msi, InstallsRunsInstallsAgainAndRemovesWithoutATrace)
     };
     const std::string first_times = written();
     ASSERT_EQ(msiexec("/i", m_msi), 0);
-    EXPECT_EQ(changes(after_install, state()), "") << "a second install changed the prefix";
+    EXPECT_EQ(changes(after_install, state()), "") << "a second install changed the prefix\n"
+                                                   << journal();
     EXPECT_EQ(written(), first_times) << "a second install wrote the program's files again";
 
     ASSERT_EQ(msiexec("/x", m_msi), 0);
     EXPECT_EQ(changes(m_pristine, state()), "")
-        << "the removal left something behind, or took something";
+        << "the removal left something behind, or took something\n"
+        << journal();
     EXPECT_EQ(entries(), "");
 }
 

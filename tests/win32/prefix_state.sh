@@ -4,9 +4,11 @@
 # aside), and "key NAME" for each registry key that system.reg or user.reg lists (without
 # wine's time stamps). Windows Installer's own folder and the empty keys that hold its
 # records are left out: the first install makes them, and they stay (empty) when the
-# last product goes, as on Windows.
+# last product goes, as on Windows. So are the two keys that wine's debugger writes when
+# it starts for a wine program that crashed (its own, and its console's): they are no
+# package's.
 set -euo pipefail
-prefix=$1
+prefix=$(cd "$1" && pwd)
 cd "$prefix/drive_c"
 {
     find . \( -path './users/*/Temp' -o -path ./windows/temp \) -prune -o -type d -printf 'dir %p\n'
@@ -22,6 +24,7 @@ cd "$prefix/drive_c"
     sed -n 's/^\[\(.*\)\] [0-9]*$/key \1/p' "$prefix/system.reg" "$prefix/user.reg"
 } | grep -v -x -F \
     -e 'dir ./windows/Installer' \
+    -e 'key Console' -e 'key Software\\Wine\\WineDbg' \
     -e 'key Software\\Classes\\Installer\\Features' \
     -e 'key Software\\Classes\\Installer\\Products' \
     -e 'key Software\\Classes\\Installer\\UpgradeCodes' \
