@@ -87,3 +87,6 @@ target_link_options(win32_painter_test PRIVATE -mconsole)
 add_executable(win32_loop bench/win32_loop.cpp)
 target_link_libraries(win32_loop PRIVATE shell32)
 target_link_options(win32_loop PRIVATE -mwindows -s)
+
+# --- The zip and the MSI (cmake --build build-win --target package) ---------------------
+include(packaging/windows/package.cmake)

@@ -38,11 +38,15 @@ command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
 # compilers and windres, and a 64-bit wine with its fonts.
 zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
-# For the package and its checks: CPack's Debian generator reads binaries with
-# file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
-# page, the menu entry, the AppStream metadata and the package; man to find the
-# installed manual page.
-zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db)
+# For the packages and their checks: CPack's Debian generator reads binaries with
+# file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
+# rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
+# metadata and the packages (lintian, rpmlint); man to find the installed manual page.
+zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
+    rpm rpmlint)
+# The Windows packages and their checks (with the Windows build's packages above):
+# wixl builds the MSI, msitools' msiinfo and msidump read it, unzip opens the zip.
+zandrel_windows_package_packages=(wixl msitools unzip)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 
