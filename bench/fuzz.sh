@@ -29,11 +29,11 @@ for arg in "$@"; do
     esac
 done
 
-targets=(cmdline title wsprintf rc)
+targets=(cmdline title format_text rc)
 declare -A feeds=(
     [cmdline]="the command line, as the program parses it"
     [title]="a window title's bytes, decoded and cut as the program keeps it"
-    [wsprintf]="wsprintf: a destination size, a format and its arguments"
+    [format_text]="FormatText: a destination size, a format and its arguments"
     [rc]="a resource script, through the resource compiler"
 )
 

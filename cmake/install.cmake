@@ -37,6 +37,14 @@ add_custom_target(zandrel_icons ALL DEPENDS ${zandrel_icon_files})
 configure_file(${zandrel_packaging}/zandrel.1.in ${zandrel_generated}/zandrel.1 @ONLY)
 configure_file(${zandrel_packaging}/zandrel.metainfo.xml.in
                ${zandrel_generated}/${ZANDREL_APPSTREAM_ID}.metainfo.xml @ONLY)
+# The licence is LICENSE, written once: Debian's copyright file quotes its terms (what
+# follows the copyright line) in its own layout, each line indented, a blank line a dot.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE zandrel_license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n\n" "" ZANDREL_LICENSE_TEXT "${zandrel_license}")
+string(STRIP "${ZANDREL_LICENSE_TEXT}" ZANDREL_LICENSE_TEXT)
+string(REGEX REPLACE "\n\n" "\n.\n" ZANDREL_LICENSE_TEXT "${ZANDREL_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " ZANDREL_LICENSE_TEXT " ${ZANDREL_LICENSE_TEXT}")
 configure_file(${zandrel_packaging}/copyright.in ${zandrel_generated}/copyright @ONLY)
 
 # The package's changelog is written by hand; its newest entry must be this version.
@@ -58,13 +66,19 @@ foreach(size ${zandrel_icon_sizes})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# --- The Debian package --------------------------------------------------------------------
-# Debian's own files (the copyright, the changelog, lintian's overrides) and the
-# stripping and compressing Debian asks for are done on the package's staging tree
-# only, by packaging/debian_files.cmake.
+# --- The Debian package, and the RPM ---------------------------------------------------------
+# Both are made of the files installed above. Each one's own files (Debian's copyright,
+# changelog and lintian overrides; the RPM's licence) and the stripping and compressing
+# both ask for are done on the package's staging tree only, by packaging/package_files.cmake.
+# The RPM is made where rpmbuild is installed (Debian's package rpm).
 find_program(ZANDREL_GZIP gzip)
+find_program(ZANDREL_RPMBUILD rpmbuild)
 set(CPACK_GENERATOR DEB)
+if(ZANDREL_RPMBUILD)
+  list(APPEND CPACK_GENERATOR RPM)
+endif()
 set(CPACK_PACKAGE_NAME zandrel)
+set(CPACK_PACKAGE_VENDOR "The Zandrel authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep one window out of the mouse cursor's way")
 # The long description, in lines that fit an 80-column terminal.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -84,8 +98,56 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZANDREL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The dialog's text is laid out for DejaVu Sans, a font no library asks for.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_PRE_BUILD_SCRIPTS ${zandrel_packaging}/debian_files.cmake)
-# Read by debian_files.cmake.
+
+# The RPM: zandrel-VERSION-RELEASE.ARCH.rpm, its requirements the libraries rpmbuild
+# finds the program linked with, and by hand the font the dialog is laid out for, by
+# its Fedora name. Fedora has no package groups (rpm's word for none is Unspecified).
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Unspecified)
+set(CPACK_RPM_PACKAGE_URL "${ZANDREL_HOMEPAGE}")
+set(CPACK_RPM_PACKAGE_SUMMARY "Keep one window out of the mouse cursor's way")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+# The menu entry and the extension name the program in /usr/bin: not relocatable.
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_REQUIRES dejavu-sans-fonts)
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${ZANDREL_MAINTAINER}")
+set(zandrel_licensedir ${CMAKE_INSTALL_DATADIR}/licenses/zandrel)
+set(CPACK_RPM_USER_FILELIST "%license /usr/${zandrel_licensedir}/LICENSE")
+# The folders of Fedora's filesystem package are not the package's. Those of packages it
+# does not require (hicolor-icon-theme's icon folders, gnome-shell's extensions folder,
+# kwin's scripts folder) it owns as well, as Fedora asks, so that none is left behind
+# without an owner when it goes.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/share/applications /usr/share/metainfo /usr/share/man /usr/share/man/man1
+    /usr/share/licenses /usr/share/icons)
+# rpm's changelog, written from the Debian one: each entry's bullets, under a line of
+# its date, its author and its version-release.
+file(READ ${zandrel_packaging}/changelog zandrel_changelog)
+string(REPLACE ";" "\\;" zandrel_changelog "${zandrel_changelog}")
+string(REPLACE "\n" ";" zandrel_changelog "${zandrel_changelog}")
+set(zandrel_rpm_changelog "")
+foreach(line IN LISTS zandrel_changelog)
+  if(line MATCHES "^zandrel \\(([^)]+)\\) ")
+    set(entry_version ${CMAKE_MATCH_1})
+    set(entry_text "")
+  elseif(line MATCHES "^  \\* (.*)$")
+    string(APPEND entry_text "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    (.*)$")
+    string(APPEND entry_text "  ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    string(APPEND zandrel_rpm_changelog
+           "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1}"
+           " - ${entry_version}-${CPACK_RPM_PACKAGE_RELEASE}\n${entry_text}\n")
+  endif()
+endforeach()
+file(WRITE ${zandrel_generated}/rpm-changelog "${zandrel_rpm_changelog}")
+set(CPACK_RPM_CHANGELOG_FILE ${zandrel_generated}/rpm-changelog)
+
+set(CPACK_PRE_BUILD_SCRIPTS ${zandrel_packaging}/package_files.cmake)
+# Read by package_files.cmake.
 set(CPACK_ZANDREL_GZIP "${ZANDREL_GZIP}")
 set(CPACK_ZANDREL_STRIP "${CMAKE_STRIP}")
 set(CPACK_ZANDREL_OVERRIDES ${zandrel_packaging}/lintian-overrides)
@@ -93,6 +155,8 @@ set(CPACK_ZANDREL_COPYRIGHT ${zandrel_generated}/copyright)
 set(CPACK_ZANDREL_CHANGELOG ${zandrel_packaging}/changelog)
 set(CPACK_ZANDREL_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_ZANDREL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zandrel)
+set(CPACK_ZANDREL_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_ZANDREL_LICENSEDIR ${zandrel_licensedir})
 include(CPack)
 
 # --- Checks of the installed texts -----------------------------------------------------

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int cbTitle = GetWindowText(s_fixture.hwnd, lpWindowTitle, TITLE_CHARS);
     const size_t length = fuzz::bounded_length(lpWindowTitle, sizeof lpWindowTitle);
     FUZZ_CHECK(static_cast<size_t>(cbTitle) == length);
-    wsprintf(lpText, "Zandrel -> %s", lpWindowTitle);
+    FormatText(lpText, "Zandrel -> %s", lpWindowTitle);
     FUZZ_CHECK(std::string(lpText) == std::string("Zandrel -> ") + lpWindowTitle);
 
     // What is kept is valid, on one line, at most 39 characters, and empty only

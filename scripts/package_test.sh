@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from scratch in build-package/ (or $PACKAGE_BUILD_DIR),
-# checks it with lintian, installs it with apt-get, tries the installed program
-# (--version, --help, man -w, and the demonstration of scripts/run.sh: attached to
-# an xclock under openbox on Xvfb, the clock dodges the pointer), then removes and
-# purges the package and checks that none of its files is left.
+# Builds the Debian package and the RPM from scratch in build-package/ (or
+# $PACKAGE_BUILD_DIR), checks the one with lintian and the other against it
+# (scripts/rpm_check.sh), installs the Debian package with apt-get, tries the
+# installed program (--version, --help, man -w, and the demonstration of
+# scripts/run.sh: attached to an xclock under openbox on Xvfb, the clock dodges the
+# pointer), then removes and purges the package and checks that none of its files
+# is left.
 #
 # Installing needs root, or sudo without a password. The machine is left as it was
 # found: packages that apt-get brought in for the package are purged with it. When
@@ -52,6 +54,14 @@ out=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 out=$(grep -v '^running with root privileges is not recommended!$' <<<"$out" || true)
 echo "lintian: ${out:-nothing to report}"
 [ $status -eq 0 ] || { echo "lintian fails $(basename "$deb")." >&2; exit 1; }
+
+# The RPM made beside it, checked against it.
+rpms=("$build"/zandrel-*.rpm)
+if [ ${#rpms[@]} -ne 1 ] || [ ! -f "${rpms[0]}" ]; then
+    echo "The build left no zandrel-*.rpm (or several) in $build." >&2
+    exit 1
+fi
+"$repo/scripts/rpm_check.sh" "$deb" "${rpms[0]}" || { echo "The RPM's checks failed." >&2; exit 1; }
 
 # ---- Install it, try it, remove it --------------------------------------------------
 tmp=$(mktemp -d)
@@ -122,13 +132,8 @@ installed=1
 (cd "$build" && apt install ./zandrel_*.deb)
 echo "Installed in $(seconds_since "$t_install")"
 
-failures=0
-# check WHAT COMMAND...: runs COMMAND and says whether WHAT holds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=scripts/checks.sh
+. "$repo/scripts/checks.sh"
 check "/usr/bin/zandrel --version says zandrel $version" \
     [ "$(/usr/bin/zandrel --version)" = "zandrel $version" ]
 check "/usr/bin/zandrel --help prints the usage" grep -q '^usage: zandrel ' <<<"$(/usr/bin/zandrel --help)"
@@ -151,7 +156,9 @@ else
     failures=$((failures + 1))
 fi
 
+t_remove=$(now_ms)
 apt remove zandrel
+echo "Removed in $(seconds_since "$t_remove")"
 left=()
 for f in "${files[@]}" /usr/share/doc/zandrel; do
     [ ! -e "$f" ] || left+=("$f")

@@ -10,31 +10,43 @@ zandrel_build_packages=(
     libcairo2-dev libpango1.0-dev fonts-dejavu-core
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev
     libxcb-randr0-dev libxcb-xinerama0-dev libxcb-xinput-dev libxcb-record0-dev libglib2.0-dev
-    libgtest-dev librapidcheck-dev
+    libjson-glib-dev libgtest-dev librapidcheck-dev
 )
 # A virtual display with a window manager, xclock as a target, and the tools
 # that drive the pointer, read window geometry and take screenshots.
 zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # For the end-to-end tests: further target windows (zenity's is a GTK window
 # that draws its own frame), more window managers to run them under (xfwm4
-# reads its settings over a D-Bus session), several monitors (a nested Xephyr
+# reads its settings over a D-Bus session; i3 tiles), several monitors (a nested Xephyr
 # with Xinerama heads, and xrandr to set monitors), and a headless GNOME Shell
-# with native Wayland targets (a GTK 3 window in Python, foot).
+# with native Wayland targets (a GTK 3 window in Python, foot); a headless
+# KWin, driven through its fake-input protocol (a small Wayland client built
+# from the protocol's description), and node for the KWin script's own test.
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
-    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot)
+    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm
+    kwin-wayland libwayland-dev plasma-wayland-protocols)
 # The window managers of the big desktops: Plasma's kwin_x11 with its Breeze
 # frames, mutter (GNOME on Xorg), Cinnamon's muffin and MATE's marco, which
 # abort at start without the settings schemas of their desktops' daemons.
 zandrel_test_packages+=(kwin-x11 kwin-style-breeze mutter muffin cinnamon-settings-daemon marco
     mate-settings-daemon-common)
 # The type check of the extension for GNOME 45 and later runs TypeScript, which
-# npm installs; a machine whose Node.js comes with its own npm keeps that.
+# npm installs; a machine whose Node.js comes with its own npm keeps that. The
+# KWin script's own test runs under the same node.
 command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
-# For the package and its checks: CPack's Debian generator reads binaries with
-# file and finds the dependencies with dpkg-shlibdeps; the checkers of the manual
-# page, the menu entry, the AppStream metadata and the package; man to find the
-# installed manual page.
-zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db)
+# The Windows build and its tests under wine: mingw-w64's posix-thread
+# compilers and windres, and a 64-bit wine with its fonts.
+zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
+# For the packages and their checks: CPack's Debian generator reads binaries with
+# file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
+# rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
+# metadata and the packages (lintian, rpmlint); man to find the installed manual page.
+zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
+    rpm rpmlint)
+# The Windows packages and their checks (with the Windows build's packages above):
+# wixl builds the MSI, msitools' msiinfo and msidump read it, unzip opens the zip.
+zandrel_windows_package_packages=(wixl msitools unzip)
 # The fuzzers: clang with its libFuzzer.
 zandrel_fuzz_packages=(clang libfuzzer-14-dev)
 

@@ -31,7 +31,7 @@ void ParseCommandLine(LPCSTR lpszCmdLine)
     size_t cbCmdLine = lpszCmdLine ? strlen(lpszCmdLine) : 0;
 
     szWinName[0] = '\0';
-    if (cbCmdLine > 0) lstrcpy(szWinName, lpszCmdLine);
+    if (cbCmdLine > 0) CopyText(szWinName, lpszCmdLine);
 
     szTemp = new char[cbCmdLine + 1];
     memcpy(szTemp, cbCmdLine ? lpszCmdLine : "", cbCmdLine + 1);

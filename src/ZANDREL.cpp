@@ -30,6 +30,8 @@ int HideMove = 1;               /* dodge mode: 1 move mode, 0 hide mode */
 int wLocation = 0;              /* next screen corner in move mode */
 HWND oldWnd = 0;                /* window active before an activation sequence */
 BOOL fTargetHidden = 0;         /* the target is hidden by us and must be shown again */
+BOOL fTargetKept = 0;           /* the last dodge's move left the target where it was */
+BOOL fKeptSaid = 0;             /* stderr has said so for this target */
 int bRecursing = 0;             /* set between a switch's DefDlgProc call and its call back */
 
 static const char szAttached[] = "Zandrel is now attached";
@@ -55,6 +57,8 @@ void ResetTrackerState(void)
     wLocation = 0;
     oldWnd = 0;
     fTargetHidden = 0;
+    fTargetKept = 0;
+    fKeptSaid = 0;
     bRecursing = 0;
 }
 
@@ -123,9 +127,11 @@ static void readDeskTop(void)
     if (GetMonitorInfo(hMonitor, &mi)) rDeskTop = UseWorkArea ? mi.rcWork : mi.rcMonitor;
 }
 
-/* Reads the target's geometry, the rectangle of its corners and its title. */
+/* Reads the target's geometry, the rectangle of its corners and its title. A
+   new target: nothing has been said about it yet. */
 static void captureTarget(void)
 {
+    fKeptSaid = 0;
     GetWindowRect(fWndw, &fWndRect);
     orgX = fWndRect.left;
     orgY = fWndRect.top;
@@ -140,10 +146,10 @@ static void captureTarget(void)
 static void attachLabels(HWND hDlg)
 {
     SetDlgItemText(hDlg, IDC_STATUS, szAttached);
-    wsprintf(lpText, "Zandrel -> %s", lpWindowTitle);
+    FormatText(lpText, "Zandrel -> %s", lpWindowTitle);
     SetWindowText(hDlg, lpText);
     SetWindowText(GetParent(hDlg), lpText);
-    wsprintf(lpText, "%s", lpWindowTitle);
+    FormatText(lpText, "%s", lpWindowTitle);
     SetDlgItemText(hDlg, IDC_TITLE, lpText);
     EnableWindow(GetDlgItem(hDlg, IDC_UNATTACH), TRUE);
 }
@@ -216,12 +222,39 @@ static void placeTarget(int x, int y)
 /* Puts the target back at its place and size of attach time. */
 void moveTargetBack(void) { placeTarget(orgX, orgY); }
 
+/* After a move to x, y: a target that stayed exactly where it was, although
+   the corner lies elsewhere, is kept there by the window manager (a tiling one
+   keeps its tiled windows so). The user hears of it once for each target, with
+   the mode that works there; and the target counts as dodged until the cursor
+   has left it, so that the move is tried again at the next entry rather than
+   at every tick. lprcBefore is the rectangle read just before the move. */
+static void noteKeptTarget(const RECT* lprcBefore, int x, int y)
+{
+    RECT rcNow;
+    char szTitle[TITLE_REPORT_SIZE];
+
+    if (lprcBefore->left == x && lprcBefore->top == y) return;
+    if (!IsWindow(fWndw)) return;
+    GetWindowRect(fWndw, &rcNow);
+    if (memcmp(&rcNow, lprcBefore, sizeof rcNow) != 0) return;
+    fTargetKept = 1;
+    if (fKeptSaid) return;
+    fKeptSaid = 1;
+    szTitle[0] = '\0';
+    GetWindowText(fWndw, szTitle, sizeof szTitle);
+    fprintf(stderr,
+            "zandrel: the window manager keeps \"%s\" where it is (is it tiled?); /QUORRIN hides "
+            "it instead\n",
+            szTitle);
+}
+
 /* Moves the target to the corner of rDeskTop that wLocation names, with its
    size of attach time, and advances wLocation: top left, bottom left, bottom
    right, top right, and round again. The rectangle need not start at 0, 0: a
    monitor, or a work area, may lie anywhere on the screen. */
 static void moveToNextCorner(void)
 {
+    RECT rcBefore = fWndRect;
     int x = rDeskTop.left;
     int y = rDeskTop.top;
     switch (wLocation) {
@@ -242,6 +275,7 @@ static void moveToNextCorner(void)
     default: return;
     }
     placeTarget(x, y);
+    noteKeptTarget(&rcBefore, x, y);
 }
 
 /* MODE_PICK: with F7 down, the window under the cursor becomes the target,
@@ -279,6 +313,7 @@ static void watchTarget(HWND hDlg)
     wp.length = sizeof wp;
     GetWindowPlacement(fWndw, &wp);
     if (wp.showCmd == SW_SHOWMINIMIZED || wp.showCmd == SW_SHOWMAXIMIZED) return;
+    fTargetKept = 0;
     if (HideMove == 1) {
         moveToNextCorner();
     } else {
@@ -288,10 +323,12 @@ static void watchTarget(HWND hDlg)
 }
 
 /* MODE_DODGED: a moved target is watched again at once; a target that the
-   cursor has left is shown (it may have been hidden) and watched again. */
+   cursor has left is shown (it may have been hidden) and watched again. One
+   that the window manager kept in place waits for the cursor to leave, as a
+   hidden one does. */
 static void dodgedTarget(void)
 {
-    if (HideMove == 1) executeMode = MODE_WATCH;
+    if (HideMove == 1 && !fTargetKept) executeMode = MODE_WATCH;
     if (!cursorInTarget()) {
         showTarget();
         executeMode = MODE_WATCH;

@@ -50,6 +50,8 @@ extern int HideMove;
 extern int wLocation;
 extern HWND oldWnd;
 extern BOOL fTargetHidden;
+extern BOOL fTargetKept;
+extern BOOL fKeptSaid;
 extern int bRecursing;
 
 /* Puts the tracker's state back to its initial values (at every start). */

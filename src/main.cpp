@@ -1,9 +1,11 @@
 // The process entry: joins the arguments into the command line, opens the
-// desktop named by $DISPLAY (on GNOME under Wayland, through the GNOME Shell
-// extension, with our own windows on XWayland) and runs the program on it.
+// desktop named by $DISPLAY (on GNOME under Wayland through the GNOME Shell
+// extension, on KDE Plasma under Wayland through the KWin script, with our
+// own windows on XWayland) and runs the program on it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "WMAINDLG.h"
@@ -14,6 +16,12 @@
 #endif
 #ifdef ZANDREL_HAVE_GNOME
 #include "winsys/gnome/gnome_desktop.h"
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+#include "winsys/kwin/kwin_desktop.h"
+#endif
+#ifdef _WIN32
+#include "winsys/win32/win32_desktop.h"
 #endif
 
 extern const winsys::res::Module zandrel_resources;
@@ -43,14 +51,45 @@ const char kUsage[] =
     "\n"
     "Hold CTRL while entering the window to work in it.\n"
     "\n"
+#ifdef _WIN32
+    "Messages go to the console that zandrel.exe was started from, if any.\n";
+#else
     "On GNOME under Wayland, zandrel works through its GNOME Shell extension\n"
     "(gnome-extensions enable zandrel@zandrel.org on GNOME 43 and 44, or\n"
-    "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in);\n"
-    "without it only X11 (XWayland) windows can be attached. Elsewhere it runs\n"
-    "on X11.\n";
+    "zandrel-gnome45@zandrel.org on GNOME 45 and later, then log out and in). On\n"
+    "KDE Plasma under Wayland, it works through its KWin script (System Settings >\n"
+    "Window Management > KWin Scripts > Zandrel, or zandrelEnabled=true under\n"
+    "[Plugins] in kwinrc and KWin told to reconfigure, as the manual page says);\n"
+    "there, applications do not see a bare CTRL press while a window is attached.\n"
+    "Without the extension or the script only X11 (XWayland) windows can be\n"
+    "attached. Elsewhere it runs on X11.\n";
+#endif
 
 }  // namespace
 
+// Runs the program on an open desktop: the whole program, or with --restore
+// only the putting back of windows that a killed Zandrel left.
+int run(winsys::Desktop& desktop, std::string& cmdline)
+{
+    winsys::open(desktop, zandrel_resources);
+    int code = 0;
+    if (cmdline == "--restore") {
+        PutBackOrphans();
+    } else {
+        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
+    }
+    winsys::close();
+    return code;
+}
+
+#ifdef _WIN32
+// A GUI executable: the command line is Windows' own, split as the system
+// splits it, and output goes to the console it was started from.
+int main()
+{
+    winsys::win32::attach_parent_console();
+    std::string cmdline = winsys::win32::command_line();
+#else
 int main(int argc, char** argv)
 {
     std::string cmdline;
@@ -58,6 +97,7 @@ int main(int argc, char** argv)
         if (i > 1) cmdline += ' ';
         cmdline += argv[i];
     }
+#endif
     if (cmdline == "--help" || cmdline == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
@@ -66,7 +106,13 @@ int main(int argc, char** argv)
         std::printf("zandrel %s\n", ZANDREL_VERSION);
         return 0;
     }
-    const bool restore_only = cmdline == "--restore";
+#ifdef _WIN32
+    auto desktop = winsys::win32::open_desktop();
+    const int code = run(*desktop, cmdline);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return code;
+#else
     const char* display = std::getenv("DISPLAY");
 #ifdef ZANDREL_HAVE_X11
     std::string error;
@@ -77,27 +123,38 @@ int main(int argc, char** argv)
         return 1;
     }
     winsys::x11::deliver_signals(*desktop);
+    // On a Wayland session of a desktop whose compositor works for us, the
+    // desktop over it, with our own windows on XWayland; without its helper
+    // there, one line on stderr and X11 alone.
+    using OpenOver = std::unique_ptr<winsys::Desktop> (*)(std::unique_ptr<winsys::Desktop>&,
+                                                         std::string*);
+    struct Compositor {
+        bool (*session)();
+        OpenOver open;
+    };
+    const Compositor compositors[] = {
 #ifdef ZANDREL_HAVE_GNOME
-    if (winsys::gnome::wayland_session_of_gnome()) {
-        if (auto gnome = winsys::gnome::open_desktop(desktop, &error)) {
-            desktop = std::move(gnome);
+        {winsys::gnome::wayland_session_of_gnome, winsys::gnome::open_desktop},
+#endif
+#ifdef ZANDREL_HAVE_KWIN
+        {winsys::kwin::wayland_session_of_kde, winsys::kwin::open_desktop},
+#endif
+        {nullptr, nullptr},
+    };
+    for (const Compositor& c : compositors) {
+        if (!c.session || !c.session()) continue;
+        if (auto over = c.open(desktop, &error)) {
+            desktop = std::move(over);
         } else {
             std::fprintf(stderr, "zandrel: %s\n", error.c_str());
         }
+        break;
     }
-#endif
-    winsys::open(*desktop, zandrel_resources);
-    int code = 0;
-    if (restore_only) {
-        PutBackOrphans();
-    } else {
-        code = WinMain(winsys::kAppInstance, 0, cmdline.data(), SW_SHOWNORMAL);
-    }
-    winsys::close();
-    return code;
+    return run(*desktop, cmdline);
 #else
     std::fprintf(stderr, "zandrel: cannot open display %s: built without X11 support\n",
                  display ? display : "(unset)");
     return 1;
+#endif
 #endif
 }

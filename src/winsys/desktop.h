@@ -207,6 +207,11 @@ public:
     virtual void destroy_toplevel(NativeId w) = 0;
     virtual void set_caption(NativeId w, std::string_view caption) = 0;
     virtual void show(NativeId w, ShowState state) = 0;
+    // Whether our top-levels can be shown minimised, as icons the user restores.
+    // Not under a window manager that has no minimised state (a tiling one): a
+    // window shown minimised there would show as an ordinary window, and nothing
+    // would restore it.
+    virtual bool can_minimize() { return true; }
     // Screen position of a window's client area's top-left corner: our own
     // top-levels and foreign windows alike (a child's coordinates count from
     // its parent's client origin).

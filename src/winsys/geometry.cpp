@@ -271,6 +271,14 @@ BOOL ShowWindow(HWND hwnd, int nCmdShow)
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
+        // A desktop with no minimised state could show the window only as an
+        // ordinary one that nothing restores: the window stays as it is, with
+        // the windows it owns, and gets at once the restore that the user would
+        // otherwise ask for from its icon.
+        if (!core::desk().can_minimize()) {
+            core::post(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            break;
+        }
         w->style |= WS_VISIBLE;
         w->minimized = true;
         core::desk().show(w->native, ShowState::minimized);

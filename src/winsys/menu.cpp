@@ -63,7 +63,7 @@ int GetMenuString(HMENU hmenu, UINT idItem, LPSTR lpsz, int cbMax, UINT fuFlags)
                                ? i == idItem
                                : !(item.flags & MF_SEPARATOR) && item.id == idItem;
         if (match) {
-            lstrcpy_n(lpsz, static_cast<size_t>(cbMax), item.text.c_str());
+            CopyText_n(lpsz, static_cast<size_t>(cbMax), item.text.c_str());
             return static_cast<int>(std::strlen(lpsz));
         }
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "winsys/painter_pixels.h"
+
 namespace winsys {
 
 namespace {
@@ -49,14 +51,8 @@ using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, FontOptionsDestroy>
 // ---- Pixels ------------------------------------------------------------------------------
 
 // Cairo keeps premultiplied alpha; the pixels we hand out and take in are straight.
-uint32_t premultiply(uint32_t argb)
-{
-    const uint32_t a = argb >> 24;
-    if (a == 255) return argb;
-    if (a == 0) return 0;
-    auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-    return a << 24 | mul(argb >> 16 & 0xFF) << 16 | mul(argb >> 8 & 0xFF) << 8 | mul(argb & 0xFF);
-}
+using pixels::premultiply;
+using pixels::split_lines;
 
 uint32_t unpremultiply(uint32_t argb)
 {
@@ -248,24 +244,6 @@ void set_line(PangoLayout* layout, const ShownLine& line)
     pango_layout_set_attributes(layout, attrs.get());
 }
 
-// The lines of `text`, split at "\r\n" and at a lone "\n".
-std::vector<std::string_view> split_lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        size_t end = nl;
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back(text.substr(start, end - start));
-        start = nl + 1;
-    }
-}
-
 // ---- Surfaces ----------------------------------------------------------------------------
 
 class CairoSurface final : public Surface {
@@ -337,13 +315,8 @@ std::shared_ptr<Image> Image::from_argb(const uint32_t* argb, int width, int hei
     }
     SurfacePtr s = surface_from_argb(argb, width, height, stride);
     if (!s) return std::make_shared<PixelImage>();
-    std::vector<uint32_t> copy(static_cast<size_t>(width) * height);
-    const auto* in = reinterpret_cast<const unsigned char*>(argb);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&copy[static_cast<size_t>(y) * width], in + static_cast<size_t>(y) * stride,
-                    static_cast<size_t>(width) * 4);
-    }
-    return std::make_shared<PixelImage>(std::move(copy), width, height, std::move(s));
+    return std::make_shared<PixelImage>(pixels::copy_rows(argb, width, height, stride), width,
+                                        height, std::move(s));
 }
 
 std::unique_ptr<Surface> Surface::create(int width, int height)
@@ -407,35 +380,10 @@ void Painter::frame(Rect r, Color c)
 
 namespace {
 
-// Adds the pixels from `a` to `b`, both included, to the path: a straight run for
-// horizontal and vertical lines, Bresenham's steps for any other.
+// Adds the pixels from `a` to `b`, both included, to the path.
 void add_line(cairo_t* cr, Point a, Point b)
 {
-    if (a.y == b.y) {
-        add_pixel_rect(cr, std::min(a.x, b.x), a.y, std::abs(b.x - a.x) + 1, 1);
-        return;
-    }
-    if (a.x == b.x) {
-        add_pixel_rect(cr, a.x, std::min(a.y, b.y), 1, std::abs(b.y - a.y) + 1);
-        return;
-    }
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    Point at = a;
-    while (true) {
-        add_pixel_rect(cr, at.x, at.y, 1, 1);
-        if (at == b) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            at.x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            at.y += sy;
-        }
-    }
+    pixels::line(a, b, [cr](int x, int y, int w, int h) { add_pixel_rect(cr, x, y, w, h); });
 }
 
 }  // namespace
@@ -454,20 +402,7 @@ void Painter::dotted_frame(Rect r, Color c)
     cairo_t* cr = m_impl->cr.get();
     if (!cr || r.empty()) return;
     set_colour(cr, c);
-    // A pixel of the outline is set when its distance from the top-left corner,
-    // across plus down, is even: the dots alternate along every edge and the
-    // corner pixel is always set.
-    auto dot = [&](int x, int y) {
-        if ((x - r.left + y - r.top) % 2 == 0) add_pixel_rect(cr, x, y, 1, 1);
-    };
-    for (int x = r.left; x < r.right; ++x) {
-        dot(x, r.top);
-        if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
-    }
-    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-        dot(r.left, y);
-        if (r.right - 1 > r.left) dot(r.right - 1, y);
-    }
+    pixels::dotted_frame(r, [cr](int x, int y, int w, int h) { add_pixel_rect(cr, x, y, w, h); });
     cairo_fill(cr);
 }
 

@@ -118,7 +118,7 @@ int LoadString(HINSTANCE hinst, UINT idResource, LPSTR lpszBuffer, int cbBuffer)
     if (!m) return 0;
     for (size_t i = 0; i < m->string_count; ++i) {
         if (m->strings[i].id == idResource) {
-            lstrcpy_n(lpszBuffer, static_cast<size_t>(cbBuffer), m->strings[i].text);
+            CopyText_n(lpszBuffer, static_cast<size_t>(cbBuffer), m->strings[i].text);
             return static_cast<int>(strlen(lpszBuffer));
         }
     }

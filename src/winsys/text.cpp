@@ -17,7 +17,7 @@ size_t byte_prefix(const char* src, size_t len, size_t max)
 
 }  // namespace
 
-LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc)
+LPSTR CopyText_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc)
 {
     if (cbDest == 0) return lpszDest;
     const char* src = lpszSrc ? lpszSrc : "";
@@ -27,7 +27,7 @@ LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc)
     return lpszDest;
 }
 
-int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs)
+int FormatText_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs)
 {
     if (cbOut == 0) return 0;
     size_t used = 0;

@@ -418,28 +418,31 @@ int LoadString(HINSTANCE hinst, UINT idResource, LPSTR lpszBuffer, int cbBuffer)
 FARPROC MakeProcInstance(FARPROC lpProc, HINSTANCE hinst);
 void FreeProcInstance(FARPROC lpProc);
 
-/* Text. wsprintf knows only %s (and %% for a percent sign): it never reads its
+/* Text. FormatText knows only %s (and %% for a percent sign): it never reads its
    arguments as a format, writes at most the size of the destination array
    including the NUL, and returns the number of bytes written without the NUL.
-   lstrcpy copies at most the size of the destination array including the NUL.
+   CopyText copies at most the size of the destination array including the NUL.
    Both cut only at whole UTF-8 characters. The destination is an array, so
-   its size travels with it; the _n forms take the size for a plain pointer. */
-int wsprintf_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs);
-LPSTR lstrcpy_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc);
+   its size travels with it; the _n forms take the size for a plain pointer.
+   (They are not called wsprintf and lstrcpy: those are macros of the Windows
+   headers, for unbounded calls.) */
+int FormatText_n(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, const LPCSTR* args, size_t nArgs);
+LPSTR CopyText_n(LPSTR lpszDest, size_t cbDest, LPCSTR lpszSrc);
 LPSTR AnsiUpper(LPSTR lpsz);
 
 template <size_t N, typename... Args>
-int wsprintf(char (&lpszOut)[N], LPCSTR lpszFormat, Args... args)
+int FormatText(char (&lpszOut)[N], LPCSTR lpszFormat, Args... args)
 {
-    static_assert((... && std::is_convertible_v<Args, LPCSTR>), "wsprintf takes only %s arguments");
+    static_assert((... && std::is_convertible_v<Args, LPCSTR>),
+                  "FormatText takes only %s arguments");
     const LPCSTR list[sizeof...(Args) + 1] = {static_cast<LPCSTR>(args)..., nullptr};
-    return wsprintf_n(lpszOut, N, lpszFormat, list, sizeof...(Args));
+    return FormatText_n(lpszOut, N, lpszFormat, list, sizeof...(Args));
 }
 
 template <size_t N>
-LPSTR lstrcpy(char (&lpszDest)[N], LPCSTR lpszSrc)
+LPSTR CopyText(char (&lpszDest)[N], LPCSTR lpszSrc)
 {
-    return lstrcpy_n(lpszDest, N, lpszSrc);
+    return CopyText_n(lpszDest, N, lpszSrc);
 }
 
 #endif

@@ -25,7 +25,7 @@ TEST(Text, FormatterTakesOnlyPercentSAndNeverReadsArgumentsAsFormats)
     };
     for (const auto& row : rows) {
         char out[64];
-        const int n = wsprintf(out, row.format, row.arg);
+        const int n = FormatText(out, row.format, row.arg);
         EXPECT_STREQ(out, row.expected) << row.format << " / " << row.arg;
         EXPECT_EQ(n, static_cast<int>(std::string(row.expected).size()));
     }
@@ -34,33 +34,33 @@ TEST(Text, FormatterTakesOnlyPercentSAndNeverReadsArgumentsAsFormats)
 TEST(Text, FormatterAndCopyStopAtTheBufferAndAtWholeCharacters)
 {
     char small[8];
-    EXPECT_EQ(wsprintf(small, "ab%s", "cdefghijk"), 7);
+    EXPECT_EQ(FormatText(small, "ab%s", "cdefghijk"), 7);
     EXPECT_STREQ(small, "abcdefg");
 
     // "é" is two bytes; a cut never leaves half of it.
     char five[5];
-    lstrcpy(five, "abc\xC3\xA9");
+    CopyText(five, "abc\xC3\xA9");
     EXPECT_STREQ(five, "abc");
-    lstrcpy(five, "ab\xC3\xA9z");
+    CopyText(five, "ab\xC3\xA9z");
     EXPECT_STREQ(five, "ab\xC3\xA9");
 
     // A character may begin in an argument and end in the format's next byte:
     // the cut leaves all of it out.
     char four[4];
-    EXPECT_EQ(wsprintf(four,
-                       "a%s\xA9"
-                       "b",
-                       "b\xC3"),
+    EXPECT_EQ(FormatText(four,
+                         "a%s\xA9"
+                         "b",
+                         "b\xC3"),
               2);
     EXPECT_STREQ(four, "ab");
 
     char tiny[1];
-    lstrcpy(tiny, "anything");
+    CopyText(tiny, "anything");
     EXPECT_STREQ(tiny, "");
 
     char title[40];
     const std::string long_title(100, 'q');
-    lstrcpy(title, long_title.c_str());
+    CopyText(title, long_title.c_str());
     EXPECT_EQ(std::string(title), std::string(39, 'q'));
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # install_test.sh BUILD VERSION APPSTREAM_ID: "cmake --install BUILD --prefix P"
 # puts exactly the program, its manual page, the menu entry, the GNOME Shell
-# extensions (one for GNOME 43 and 44, one for 45 and later), the icons and the
-# AppStream metadata under P, each icon of the size its folder names, and the
-# program, the manual page and the metadata all carry VERSION.
+# extensions (one for GNOME 43 and 44, one for 45 and later), the KWin script,
+# the icons and the AppStream metadata under P, each icon of the size its folder
+# names, and the program, the manual page and the metadata all carry VERSION.
 set -euo pipefail
 build=$1 version=$2 id=$3
 prefix=$(mktemp -d)
@@ -21,6 +21,8 @@ share/icons/hicolor/16x16/apps/zandrel.png
 share/icons/hicolor/32x32/apps/zandrel.png
 share/icons/hicolor/48x48/apps/zandrel.png
 share/icons/hicolor/64x64/apps/zandrel.png
+share/kwin/scripts/zandrel/contents/code/main.js
+share/kwin/scripts/zandrel/metadata.json
 share/man/man1/zandrel.1
 share/metainfo/$id.metainfo.xml"
 installed=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)

@@ -291,6 +291,76 @@ TEST(MoveMode, ATargetUnderARestingCursorMovesOnEvery200msUntilClear)
     EXPECT_EQ(z.outer(w), (Rect{0, 400, 100, 480}));
 }
 
+// A window manager that keeps the target where it is (a tiling one, with a
+// tiled window): the first move that changes nothing is said once on stderr,
+// and the target is tried again at the next entry, not at every tick while
+// the cursor rests in it. A move to where it already stands is no refusal.
+// Hide mode works there; a new target is said anew.
+TEST(MoveMode, ATargetTheWindowManagerKeepsInPlaceIsSaidOnceAndTriedAtEachEntry)
+{
+    const std::string line =
+        "zandrel: the window manager keeps \"Clock\" where it is (is it tiled?); /QUORRIN hides "
+        "it instead\n";
+    Attached a;
+    a.z.desk.keep_in_place(a.clock, true);
+    testing::internal::CaptureStderr();
+    a.enter();
+    EXPECT_EQ(a.z.outer(a.clock), kClockRect);
+    EXPECT_EQ(executeMode, MODE_DODGED);
+    const int corner = wLocation;
+    a.z.ticks(10);  // the cursor rests in it: no more tries
+    EXPECT_EQ(executeMode, MODE_DODGED);
+    EXPECT_EQ(wLocation, corner);
+    a.leave();
+    EXPECT_EQ(executeMode, MODE_WATCH);
+    a.enter();  // tried again, said no more
+    EXPECT_EQ(wLocation, (corner + 1) % 4);
+    EXPECT_EQ(executeMode, MODE_DODGED);
+    a.leave();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+
+    // Picked anew, it is said anew.
+    testing::internal::CaptureStderr();
+    a.z.click(201);
+    a.z.pick_at(a.z.title_bar(a.clock));
+    a.leave();
+    a.enter();
+    a.leave();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+
+    // Hide mode hides it, and says nothing.
+    testing::internal::CaptureStderr();
+    a.z.click(105);
+    a.enter();
+    EXPECT_FALSE(a.z.visible(a.clock));
+    a.leave();
+    EXPECT_TRUE(a.z.visible(a.clock));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Where the window manager lets it go, it dodges as usual.
+    a.z.click(102);
+    a.z.desk.keep_in_place(a.clock, false);
+    a.enter();
+    EXPECT_NE(a.z.outer(a.clock), kClockRect);
+    a.z.ticks();
+    EXPECT_EQ(executeMode, MODE_WATCH);
+
+    // Already in the corner asked for: no refusal, and no line.
+    Zandrel z;
+    const NativeId w = z.desk.add_window("Corner", Rect{0, 0, 100, 80});
+    z.desk.keep_in_place(w, true);
+    z.start();
+    z.pick_at(z.title_bar(w));
+    z.desk.set_cursor(kAway);
+    z.ticks();
+    wLocation = 0;
+    testing::internal::CaptureStderr();
+    z.desk.set_cursor(Point{50, 40});
+    z.ticks(2);
+    EXPECT_EQ(executeMode, MODE_WATCH);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // --- Hide mode ---------------------------------------------------------------------
 
 TEST(HideMode, HiddenWhileTheCursorIsOverItsAreaWithTheActivationSequence)
@@ -406,6 +476,38 @@ TEST(CommandLine, AttachesAtStartAndFoldsIntoTheIconAtTheFirstTick)
     EXPECT_TRUE(IsIconic(z.icon()));
     EXPECT_FALSE(IsWindowVisible(z.dlg()));
     EXPECT_EQ(Minimize, 0);
+}
+
+// Under a window manager with no minimised state the icon could show only as
+// an ordinary window that nothing restores: every fold leaves the dialog
+// showing and the icon unshown, and the tool goes on watching.
+TEST(CommandLine, WithoutAMinimisedStateNoFoldHidesTheDialog)
+{
+    enum class Fold { command_line, button, system_command };
+    for (Fold fold : {Fold::command_line, Fold::button, Fold::system_command}) {
+        SCOPED_TRACE(static_cast<int>(fold));
+        Zandrel z;
+        z.desk.set_can_minimize(false);
+        NativeId clock = z.desk.add_window("Clock", kClockRect);
+        z.start(fold == Fold::command_line ? "Clock" : "");
+        if (fold != Fold::command_line) z.pick_at(z.title_bar(clock));
+        z.desk.set_cursor(kAway);
+        z.ticks();
+        if (fold == Fold::button) z.click(207);
+        if (fold == Fold::system_command) {
+            PostMessage(z.dlg(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            z.settle();
+        }
+        EXPECT_TRUE(IsWindowVisible(z.dlg()));
+        EXPECT_TRUE(z.desk.state(winsys::native_of(z.dlg()))->visible);
+        EXPECT_FALSE(IsIconic(z.icon()));
+        EXPECT_FALSE(z.desk.state(winsys::native_of(z.icon()))->visible);
+        EXPECT_EQ(Minimize, 0);
+        const Rect before = z.outer(clock);
+        z.desk.set_cursor(Zandrel::centre(before));
+        z.ticks();
+        EXPECT_NE(z.outer(clock), before);
+    }
 }
 
 TEST(CommandLine, OnTopMakesTheTargetTopmostAndChecksTheBox)

@@ -331,6 +331,48 @@ TEST_P(DesktopOnOpenbox, PlacementFollowsTheWindowManager)
 
 INSTANTIATE_TEST_SUITE_P(X11, DesktopOnOpenbox, testing::Values(Wm::openbox), xt::wm_name);
 
+// Our icon under the window managers that start a window iconic as asked.
+class OurIcon : public DesktopTest {
+protected:
+    uint32_t wm_state(xcb_window_t w)
+    {
+        const std::string s = x().property_string(w, x().atom("WM_STATE"));
+        uint32_t state = 0;
+        if (s.size() >= 4) std::memcpy(&state, s.data(), 4);
+        return state;
+    }
+};
+
+// The user restores the icon the moment the window manager has made it
+// Iconic, before the desktop has read a word of it (as when the program is
+// busy): the desktop then sees only the Normal state that followed, which is
+// the user's restore, not a window manager that ignored the iconic start.
+TEST_P(OurIcon, ARestoreBeforeTheIconicStateWasReadIsARestore)
+{
+    winsys::TopLevelSpec spec;
+    spec.kind = winsys::TopLevelKind::icon_parent;
+    spec.caption = "Icon";
+    spec.client_width = 64;
+    spec.client_height = 64;
+    const NativeId id = desk().create_toplevel(spec);
+    const auto w = static_cast<xcb_window_t>(id);
+    desk().show(id, winsys::ShowState::minimized);
+    ASSERT_TRUE(eventually([&] { return wm_state(w) == 3; }));  // IconicState
+    x().to_root(w, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+    ASSERT_TRUE(eventually([&] { return wm_state(w) == 1; }));  // NormalState
+    EXPECT_TRUE(pumped_until([&] { return got(Event::Type::restore_request, id); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, OurIcon, testing::ValuesIn([] {
+                             std::vector<Wm> wms;
+                             for (Wm wm : xt::window_managers())
+                                 if (wm == Wm::openbox || wm == Wm::fluxbox || wm == Wm::icewm ||
+                                     wm == Wm::xfwm4)
+                                     wms.push_back(wm);
+                             return wms;
+                         }()),
+                         xt::wm_name);
+
 class DesktopKeys : public DesktopTest {};
 
 // The global keymap, whatever window has the focus; the pointer on the root.

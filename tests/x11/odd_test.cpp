@@ -58,9 +58,11 @@ protected:
 };
 
 // Each dodge is undone by the window itself, so it is back under the pointer
-// and dodges again, dodge after dodge. Zandrel sends at most two moves for
-// each of them (the move and one correction) instead of chasing the window,
-// and on close the window is where it was.
+// at every entry. Zandrel sends at most two moves for each dodge (the move and
+// one correction) instead of chasing the window, and on close the window is
+// where it was. The pointer enters once for each dodge: a window found back
+// at its place right after the move is taken for one that the window manager
+// keeps there, and is tried again at the next entry, not at every tick.
 TEST_P(OddWindows, AWindowThatMovesItselfBackAfterEveryMove)
 {
     const std::string out = x().home() + "/homebody.out";
@@ -68,8 +70,21 @@ TEST_P(OddWindows, AWindowThatMovesItselfBackAfterEveryMove)
     ASSERT_NE(target, 0u);
     Process& zandrel = *process;
 
-    pointer_to(center(start));
-    EXPECT_TRUE(eventually([&] { return last_count(out, "back") >= 12; }, 15000)) << read_file(out);
+    // The pointer rests in the window and then outside it, in turns long enough
+    // for a tick to see each, until the window has come back once more.
+    for (long round = 1; round <= 12; ++round) {
+        int polls = 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (last_count(out, "back") >= round) return true;
+                if (polls % 20 == 0) pointer_to(center(start));
+                if (polls % 20 == 10) x().pointer_to(600, 20);
+                ++polls;
+                return false;
+            },
+            20000))
+            << "round " << round << "\n" << read_file(out) << log();
+    }
     EXPECT_TRUE(zandrel.running()) << log();
     const long moved = last_count(out, "moved"), back = last_count(out, "back");
     EXPECT_LE(moved, 2 * back + 2) << read_file(out);

@@ -2,7 +2,8 @@
 // (--replace) or killed outright and started again, once while the target is
 // watched and once while it is hidden: the dodges go on from the frame the new
 // window manager gives it, and the close puts it back at the outer rectangle
-// it had at attach.
+// it had at attach; and replaced by one that has no minimised state while
+// zandrel is folded.
 #include "x11/zandrel_fixture.h"
 
 namespace {
@@ -61,6 +62,21 @@ TEST_P(WindowManagerRestart, DodgesGoOnFromTheNewFrameAndClosePutsTheTargetBack)
             << testing::PrintToString(start);
         x().destroy_window(target);
     }
+}
+
+// A window manager with no minimised state (i3) that takes over while
+// zandrel is folded would show the icon as an ordinary window that nothing
+// restores: the dialog comes back instead, and the icon goes.
+TEST_P(WindowManagerRestart, ATilingOneTakingOverBringsTheFoldedDialogBack)
+{
+    x().create_window("Taken Over", 400, 200, 120, 90);
+    x().pointer_to(600, 20);
+    Process& zandrel = start_zandrel({"Taken Over"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Taken Over") && folded(); })) << log();
+    ASSERT_TRUE(x().replace_wm(Wm::i3)) << x().failure();
+    EXPECT_TRUE(eventually([&] { return unfolded(); })) << log();
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, WindowManagerRestart, testing::Values(Wm::openbox, Wm::xfwm4),

@@ -53,7 +53,8 @@ inline Rect at(int left, int top, const Rect& size)
     return Rect{left, top, left + size.width(), top + size.height()};
 }
 
-// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it.
+// xfwm4_compositing is xfwm4 with its compositor on, as desktops run it; i3
+// tiles windows, and floats those whose title starts with "Floating".
 // kwin_x11, mutter (in its X11 mode), muffin and marco are the window managers
 // of Plasma on X11, GNOME on Xorg, Cinnamon and MATE.
 enum class Wm {
@@ -66,7 +67,8 @@ enum class Wm {
     kwin_x11,
     mutter,
     muffin,
-    marco
+    marco,
+    i3
 };
 
 inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
@@ -82,6 +84,7 @@ inline std::string wm_name(const testing::TestParamInfo<Wm>& info)
     case Wm::mutter: return "Mutter";
     case Wm::muffin: return "Muffin";
     case Wm::marco: return "Marco";
+    case Wm::i3: return "I3";
     }
     return "Unknown";
 }
@@ -129,6 +132,42 @@ inline bool eventually(const std::function<bool()>& condition, int timeout_ms = 
     }
 }
 
+// The environment of a child: this process's own, with DISPLAY (unless empty)
+// and each NAME=VALUE of `extra` put in place of what it names. It is made
+// before the fork, since a child of a process with other threads may not
+// allocate: a lock that another thread held at the fork stays held in the
+// child for good.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::string& display, const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> set = extra;
+        if (!display.empty()) set.insert(set.begin(), "DISPLAY=" + display);
+        const auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& s) {
+                return name_of(s) == name_of(entry);
+            });
+            if (!replaced) m_entries.push_back(entry);
+        }
+        // A later setting of the same name wins, as with putenv one after the other.
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            const bool later = std::any_of(std::next(it), set.end(), [&](const std::string& s) {
+                return name_of(s) == name_of(*it);
+            });
+            if (!later) m_entries.push_back(*it);
+        }
+        for (std::string& e : m_entries) m_pointers.push_back(e.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
+
 // A child process in a process group of its own; killed with its group when
 // the object goes.
 class Process {
@@ -140,6 +179,7 @@ public:
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
+        ChildEnvironment environment(display, env);
         m_pid = fork();
         if (m_pid == 0) {
             setpgid(0, 0);
@@ -150,9 +190,7 @@ public:
             dup2(in, 0);
             dup2(out, 1);
             dup2(out, 2);
-            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            execvp(args[0], args.data());
+            execvpe(args[0], args.data(), environment.get());
             _exit(127);
         }
         if (m_pid > 0) setpgid(m_pid, m_pid);
@@ -218,14 +256,14 @@ inline std::string run_tool(const std::vector<std::string>& argv, const std::str
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    ChildEnvironment environment(display);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
-        setenv("DISPLAY", display.c_str(), 1);
-        execvp(args[0], args.data());
+        execvpe(args[0], args.data(), environment.get());
         _exit(127);
     }
     close(fds[1]);
@@ -322,6 +360,14 @@ public:
         Process old = std::move(m_wm_process);
         if (!replace) old.kill_group();
         return start_wm(m_wm_kind, replace ? &old : nullptr);
+    }
+    // Replaces the window manager by one of another kind, through the new
+    // one's --replace. True once the new one manages windows.
+    bool replace_wm(Wm kind)
+    {
+        Process old = std::move(m_wm_process);
+        m_wm_kind = kind;
+        return start_wm(kind, &old);
     }
 
     // An Xephyr on this display with its window at the top left of the screen:
@@ -466,7 +512,10 @@ public:
             const bool framed = tree && tree->parent != m_root;
             std::free(tree);
             if (property_string(w, atom("WM_STATE")).empty()) return false;
-            if (framed) return !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
+            // i3 writes no _NET_FRAME_EXTENTS.
+            if (framed)
+                return m_wm_kind == Wm::i3 ||
+                       !property_string(w, atom("_NET_FRAME_EXTENTS")).empty();
             return undecorated(w);
         });
     }
@@ -776,6 +825,15 @@ private:
         case Wm::mutter: argv = {"dbus-run-session", "--", "mutter", "--x11"}; break;
         case Wm::muffin: argv = {"dbus-run-session", "--", "muffin"}; break;
         case Wm::marco: argv = {"dbus-run-session", "--", "marco"}; break;
+        case Wm::i3:
+            // No bar, and focus only where the tests ask for it; a user's rule
+            // floats the windows the tests want floating.
+            std::ofstream(config + "/i3") << "# i3 config file (v4)\n"
+                                             "font pango:DejaVu Sans 8\n"
+                                             "focus_follows_mouse no\n"
+                                             "for_window [title=\"^Floating\"] floating enable\n";
+            argv = {"i3", "-c", config + "/i3"};
+            break;
         }
         // mutter as GNOME on Xorg starts it: --x11 --replace.
         if (replaced || wm == Wm::mutter)

@@ -181,6 +181,15 @@ protected:
         // Our own icon is then the one window of ours that shows.
         return !x().tool({"xdotool", "search", "--onlyvisible", "--classname", "zandrel"}).empty();
     }
+    // Not folded, as where the window manager has no minimised state: the
+    // dialog shows and no other window of ours does.
+    bool unfolded()
+    {
+        const xcb_window_t dialog = x().zandrel_dialog();
+        return dialog && x().seen(dialog).viewable &&
+               x().tool({"xdotool", "search", "--onlyvisible", "--classname", "zandrel"}) ==
+                   std::to_string(dialog) + "\n";
+    }
     // Closes the program from its icon: the window manager's close, or our own
     // icon's menu.
     void close_from_icon()

@@ -53,6 +53,7 @@ public:
         m_own->set_caption(w, caption);
     }
     void show(NativeId w, ShowState state) override { m_own->show(w, state); }
+    bool can_minimize() override { return m_own->can_minimize(); }
     void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
                  Rect dirty) override
     {

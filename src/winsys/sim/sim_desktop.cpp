@@ -270,6 +270,11 @@ void SimDesktop::vanish_after(NativeId w, int calls)
     s->vanish_countdown = calls;
 }
 
+void SimDesktop::keep_in_place(NativeId w, bool kept)
+{
+    if (SimWindow* s = m_impl->find(w)) s->kept_in_place = kept;
+}
+
 // --- Reading the desktop --------------------------------------------------------------
 
 std::optional<SimDesktop::WindowState> SimDesktop::state(NativeId w) const
@@ -333,6 +338,8 @@ void SimDesktop::set_monitors(std::vector<Monitor> list)
 }
 void SimDesktop::set_scale(int scale) { m_impl->scale = scale; }
 int SimDesktop::scale() { return m_impl->scale; }
+void SimDesktop::set_can_minimize(bool can) { m_impl->can_minimize = can; }
+bool SimDesktop::can_minimize() { return m_impl->can_minimize; }
 Point SimDesktop::cursor_pos() { return m_impl->cursor; }
 bool SimDesktop::key_down(Key key) { return m_impl->keys.contains(key); }
 NativeId SimDesktop::window_at(Point p) { return m_impl->hit(p); }
@@ -388,7 +395,7 @@ bool SimDesktop::move(NativeId w, Rect outer)
     Named named(*m_impl, w);
     SimWindow* s = m_impl->find(w);
     if (!s) return false;
-    s->rect = outer;
+    if (!s->kept_in_place) s->rect = outer;
     return true;
 }
 
@@ -533,6 +540,9 @@ void SimDesktop::show(NativeId w, ShowState state)
         m_impl->lost_visibility(w);
         return;
     }
+    // A window manager with no minimised state shows such a window as it
+    // shows any other.
+    if (state == ShowState::minimized && !m_impl->can_minimize) state = ShowState::normal;
     bool was_icon = m_impl->shows_as_icon(*s);
     s->visible = true;
     s->placement = state == ShowState::minimized ? Placement::minimized : Placement::normal;

@@ -43,6 +43,9 @@ public:
     // after the last counted call has run, so every later call sees them gone.
     // `calls` <= 0 destroys it at once.
     void vanish_after(NativeId w, int calls);
+    // The window manager keeps `w` where it is, as a tiling one does with a
+    // tiled window: a move of it is taken and changes nothing.
+    void keep_in_place(NativeId w, bool kept);
     // The monitors, each with its work area (the monitor less the panels along
     // its edges): any layout within the screen. By default one monitor, the
     // whole screen, with no panels. The first marked primary is the primary,
@@ -54,6 +57,9 @@ public:
     // The scale of our own windows (1 unless set); the core reads it when it
     // opens, so set it before the program starts.
     void set_scale(int scale);
+    // A window manager with no minimised state (a tiling one): our windows
+    // cannot be shown minimised. Set before the program starts.
+    void set_can_minimize(bool can);
 
     // --- Input (test side) -------------------------------------------------------
     // Over a client area of ours (or anywhere while a press on ours is held: the
@@ -161,6 +167,7 @@ public:
     void destroy_toplevel(NativeId w) override;
     void set_caption(NativeId w, std::string_view caption) override;
     void show(NativeId w, ShowState state) override;
+    bool can_minimize() override;
     Point client_origin(NativeId w) override;
     void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
                  Rect dirty) override;

@@ -35,6 +35,7 @@ struct SimWindow {
     NativeId parent = 0;
     std::vector<NativeId> children;  // later entries lie above earlier ones
     int vanish_countdown = -1;       // desktop calls left before it vanishes; -1 never
+    bool kept_in_place = false;      // moves of it change nothing (a tiled window)
     int icon_slot = 0;               // ours: where its icon shows while minimised
 
     // Foreign top-levels: the record that remember_home() keeps.
@@ -63,7 +64,8 @@ constexpr uint32_t kUnpainted = 0xFFFFFFFF;  // client pixels before the first p
 struct SimState {
     int width = 640;
     int height = 480;
-    int scale = 1;  // of our own windows
+    int scale = 1;                  // of our own windows
+    bool can_minimize = true;       // false: a window manager with no minimised state
     std::vector<Monitor> monitors;  // empty: the screen alone
     NativeId next_id = 0x1000;
     std::map<NativeId, SimWindow> windows;

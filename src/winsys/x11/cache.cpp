@@ -17,22 +17,14 @@
 //   PropertyNotify WM_STATE,
 //     _NET_WM_STATE                    the state is read again when next asked
 //   PropertyNotify _NET_FRAME_EXTENTS  the invisible border is read again
+//   PropertyNotify WM_STATE on one of
+//     our own top-levels               one more write for its next read to account for
 // A reply says how things stood when the server handled its request; an event
 // generated before that (its sequence number is lower) is older than the reply
 // and is passed over.
 #include "winsys/x11/x11_impl.h"
 
 namespace winsys::x11 {
-
-namespace {
-
-// Whether an event with sequence number `event` came after request `request`.
-bool not_older(uint32_t event, uint32_t request)
-{
-    return static_cast<int32_t>(event - request) >= 0;
-}
-
-}  // namespace
 
 // --- Events --------------------------------------------------------------------------------------
 
@@ -113,6 +105,10 @@ void X11Desktop::saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequ
 
 void X11Desktop::saw_property(const xcb_property_notify_event_t* ev, uint32_t sequence)
 {
+    if (Ours* o = ours(ev->window)) {
+        if (ev->atom == m_atoms.wm_state) o->state_writes.push_back(sequence);
+        return;
+    }
     Foreign* f = known(ev->window);
     if (!f) return;
     if (ev->atom == m_atoms.wm_state || ev->atom == m_ewmh._NET_WM_STATE) {

@@ -248,6 +248,7 @@ void X11Desktop::show(NativeId id, ShowState state)
     o->shown = state;
     o->seen_iconic = false;
     o->iconify_asked = false;
+    o->state_writes.clear();
     flush();
 }
 
@@ -260,12 +261,26 @@ void X11Desktop::show(NativeId id, ShowState state)
 // second request, or for kIconicStartMs), a Normal state is no restore: the
 // window is asked once more, with WM_CHANGE_STATE as a window that shows
 // already is. Under any window manager, so is one that turns Normal without
-// ever having been Iconic. A window shown normally that turns Iconic was
-// minimised.
+// ever having been Iconic. A read shows only the last of the window manager's
+// writes before it, though: when the user restores the icon before we have
+// read its Iconic state (the program was busy), the read after both writes
+// says Normal, Iconic never seen. So each read counts the WM_STATE writes it
+// accounts for, and more than one means a state came and went unseen: Normal
+// now, that was Iconic, and this is the user's restore, not a start the window
+// manager ignored. A window shown normally that turns Iconic was minimised.
 void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
 {
-    auto s = read_states(w);
+    uint32_t sequence = 0;
+    auto s = read_states(w, &sequence);
     if (!s) return;
+    // XCB has read the events that came before the reply; observed, they
+    // name every write the reply accounts for.
+    pull_events(false);
+    int writes = 0;
+    while (!o.state_writes.empty() && !not_older(o.state_writes.front(), sequence)) {
+        o.state_writes.pop_front();
+        ++writes;
+    }
     const bool iconic = (s->has_wm_state && s->wm_state == kIconicState) || s->hidden;
     const bool maximized = s->maximized_vert && s->maximized_horz;
     Event e;
@@ -278,7 +293,7 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
             // Iconic after we asked again: the window manager has answered, and
             // from here on a Normal state is the user's restore.
             if (o.iconify_asked) o.starting_until = 0;
-        } else if (normal && o.seen_iconic && !starting) {
+        } else if (normal && (o.seen_iconic || writes > 1) && !starting) {
             o.seen_iconic = false;
             e.type = maximized ? Event::Type::maximize_request : Event::Type::restore_request;
             queue_event(e);

@@ -57,8 +57,23 @@ void X11Desktop::detect_wm()
         if (atom == m_ewmh._NET_ACTIVE_WINDOW) m_wm.active_window = true;
         if (atom == m_ewmh._NET_CLIENT_LIST) m_wm.client_list = true;
         if (atom == m_ewmh._NET_CLIENT_LIST_STACKING) m_wm.client_list_stacking = true;
+        if (atom == m_ewmh._NET_WM_ACTION_MINIMIZE) m_wm.minimize = true;
+    }
+    // A window manager without a minimised state took over while one of ours
+    // was shown minimised: it would show it as an ordinary window that nothing
+    // restores, so the restore comes now.
+    if (can_minimize()) return;
+    for (const auto& [w, o] : m_ours) {
+        if (o.shown != ShowState::minimized) continue;
+        Event e;
+        e.type = Event::Type::restore_request;
+        e.window = w;
+        queue_event(e);
     }
 }
+
+// Without a window manager we show the icon ourselves.
+bool X11Desktop::can_minimize() { return !m_wm.ewmh || m_wm.minimize; }
 
 uint32_t X11Desktop::send_root_message(xcb_window_t window, xcb_atom_t type,
                                        std::array<uint32_t, 5> data)

@@ -38,6 +38,13 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 using Error = Reply<xcb_generic_error_t>;
 using EventPtr = Reply<xcb_generic_event_t>;
 
+// Whether an event with sequence number `event` came after request `request`:
+// an event generated before the server handled a request carries a lower one.
+inline bool not_older(uint32_t event, uint32_t request)
+{
+    return static_cast<int32_t>(event - request) >= 0;
+}
+
 // The events we select on the root, and on other programs' windows that we
 // watch (their structure and property changes).
 constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -73,6 +80,9 @@ struct WmSupport {
     bool active_window = false;
     bool client_list = false;
     bool client_list_stacking = false;
+    // _NET_WM_ACTION_MINIMIZE: it can show a window minimised. A tiling window
+    // manager (i3) lists no such action: it shows every window it manages.
+    bool minimize = false;
     // mutter (GNOME Shell, and its forks) shows every window it is asked to
     // map, one that asks to start iconic included, and only then takes a
     // request to iconify it.
@@ -175,6 +185,9 @@ struct Ours {
     // not the user's restore. 0: not starting.
     int64_t starting_until = 0;
     bool iconify_asked = false;  // that second request (WM_CHANGE_STATE) has been made
+    // The sequence numbers of the window manager's writes of WM_STATE that no
+    // read has accounted for yet, oldest first.
+    std::deque<uint32_t> state_writes;
     bool maximized = false;
     // The icon: pictures for the window manager, pixels for our own icon window.
     xcb_pixmap_t icon_pixmap = 0;
@@ -304,6 +317,7 @@ public:
     void destroy_toplevel(NativeId w) override;
     void set_caption(NativeId w, std::string_view caption) override;
     void show(NativeId w, ShowState state) override;
+    bool can_minimize() override;
     Point client_origin(NativeId w) override;
     void present(NativeId w, const uint32_t* argb, int width, int height, int stride,
                  Rect dirty) override;

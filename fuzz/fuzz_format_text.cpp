@@ -1,4 +1,4 @@
-// Fuzzes wsprintf: only %s (and %%) are understood, an argument is never read as
+// Fuzzes FormatText: only %s (and %%) are understood, an argument is never read as
 // a format, and the result is the longest whole-character prefix of the full text
 // that fits in the destination with its NUL.
 //
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The text wsprintf means, with no limit on its length.
+// The text FormatText means, with no limit on its length.
 std::string expand(const std::string& format, const std::vector<LPCSTR>& args)
 {
     std::string out;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A destination of exactly cbOut bytes, so that a write past it is caught.
     std::unique_ptr<char[]> out(new char[cbOut ? cbOut : 1]);
     const int written =
-        wsprintf_n(cbOut ? out.get() : nullptr, cbOut, format.c_str(), args.data(), args.size());
+        FormatText_n(cbOut ? out.get() : nullptr, cbOut, format.c_str(), args.data(), args.size());
     if (cbOut == 0) {
         FUZZ_CHECK(written == 0);
         return 0;

@@ -1,0 +1,380 @@
+// A headless KWin for the tests, one per test binary: a copy of kwin_wayland
+// (the installed one carries a file capability that a sandbox may refuse to
+// exec) with the virtual backend and XWayland, private system and session
+// buses, runtime folder, HOME and XDG folders, and the variables a Plasma
+// login sets; our script installed in XDG_DATA_HOME and enabled in kwinrc
+// before KWin starts; native GTK 3 targets on Wayland. The hands are KWin's
+// fake-input protocol (tests/kwin/fake_input); the eyes are one-shot scripts
+// that report what KWin itself says of its windows back to the test over the
+// session bus.
+#pragma once
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "x11/zandrel_fixture.h"
+
+namespace kt {
+
+using xt::eventually;
+using xt::holds_for;
+using xt::Point;
+using xt::Process;
+using xt::read_file;
+using xt::Rect;
+
+inline constexpr int kScreenW = 1280, kScreenH = 720;  // each output
+// Evdev codes, as the fake keyboard takes them.
+inline constexpr int kKeyF7 = 65, kKeyLeftCtrl = 29, kKeyRightCtrl = 97, kButtonLeft = 272;
+
+using xt::center;
+inline Rect rect_of(int x, int y, int w, int h) { return Rect{x, y, x + w, y + h}; }
+inline Rect at(Point p, const Rect& size) { return xt::at(p.x, p.y, size); }
+
+// What KWin says of a window.
+struct Frame {
+    bool found = false;
+    Rect rect;
+    bool minimized = false;
+    bool above = false;
+    bool active = false;
+};
+
+class Kwin {
+public:
+    static bool installed()
+    {
+        return std::filesystem::exists("/usr/bin/kwin_wayland") &&
+               std::system("command -v Xwayland >/dev/null 2>&1") == 0;
+    }
+
+    static Kwin& get()
+    {
+        static Kwin kwin;
+        return kwin;
+    }
+
+    bool ok() const { return m_failure.empty(); }
+    const std::string& failure() const { return m_failure; }
+    const std::string& dir() const { return m_dir; }
+    const std::string& display() const { return m_display; }
+    const std::vector<std::string>& env() const { return m_env; }
+
+    Process start(const std::vector<std::string>& argv, const std::string& output = "/dev/null",
+                  std::vector<std::string> env = {}) const
+    {
+        env.insert(env.begin(), m_env.begin(), m_env.end());
+        return Process(argv, m_display, output, env);
+    }
+
+    // --- The eyes: a one-shot script whose `result` comes back as JSON ------------
+    std::string ask(const std::string& body) const
+    {
+        const int token = ++m_token;
+        const std::string name = "zandrel-test-" + std::to_string(token);
+        const std::string path = m_dir + "/" + name + ".js";
+        // KWin adds " <2>" and a left-to-right mark to a caption that another
+        // window has already.
+        std::ofstream(path) << "function byTitle(t) { var l = workspace.clientList();"
+                            << " for (var i = 0; i < l.length; ++i)"
+                            << " if (String(l[i].caption).replace(/ <[0-9]+>\\u200e$/, '') === t)"
+                            << " return l[i]; return null; }\n"
+                            << "var result = (function () {" << body << "})();\n"
+                            << "callDBus('" << kTestName << "', '/org/zandrel/KWinTest', "
+                            << "'org.zandrel.KWinTest1', 'Answer', '" << token
+                            << "', JSON.stringify(result === undefined ? null : result));\n";
+        call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+             g_variant_new("(ss)", path.c_str(), name.c_str()), "(i)");
+        call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start", nullptr, nullptr);
+        std::string answer;
+        {
+            std::unique_lock<std::mutex> guard(m_answers->lock);
+            m_answers->arrived.wait_for(guard, std::chrono::seconds(5), [&] {
+                return m_answers->text.count(std::to_string(token)) != 0;
+            });
+            auto it = m_answers->text.find(std::to_string(token));
+            if (it != m_answers->text.end()) answer = it->second;
+            m_answers->text.erase(std::to_string(token));
+        }
+        call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+             g_variant_new("(s)", name.c_str()), "(b)");
+        std::filesystem::remove(path);
+        return answer;
+    }
+
+    Frame frame(const std::string& title) const
+    {
+        const std::string a = ask(
+            "var c = byTitle(" + js_string(title) +
+            "); if (!c) return [0]; var f = c.frameGeometry;"
+            " return [1, f.x, f.y, f.width, f.height, c.minimized ? 1 : 0, c.keepAbove ? 1 : 0,"
+            " workspace.activeClient === c ? 1 : 0];");
+        int v[8] = {};
+        if (std::sscanf(a.c_str(), "[%d,%d,%d,%d,%d,%d,%d,%d]", &v[0], &v[1], &v[2], &v[3], &v[4],
+                        &v[5], &v[6], &v[7]) != 8)
+            return Frame{};
+        return Frame{true, rect_of(v[1], v[2], v[3], v[4]), v[5] != 0, v[6] != 0, v[7] != 0};
+    }
+    // Places a window's frame at `p`, size kept, until KWin says it is there.
+    bool place(const std::string& title, Point p) const
+    {
+        return eventually([&] {
+            ask("var c = byTitle(" + js_string(title) + "); if (c) c.frameGeometry = {x: " +
+                std::to_string(p.x) + ", y: " + std::to_string(p.y) +
+                ", width: c.frameGeometry.width, height: c.frameGeometry.height};");
+            const Frame f = frame(title);
+            return f.found && f.rect.left == p.x && f.rect.top == p.y;
+        });
+    }
+    // Activates a window as the task manager does a click on it: shown again
+    // if it was minimised, then made the active one.
+    void activate(const std::string& caption) const
+    {
+        ask("var c = byTitle(" + js_string(caption) +
+            "); if (c) { c.minimized = false; workspace.activeClient = c; }");
+    }
+    bool script_loaded() const
+    {
+        Variant r = call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+                         g_variant_new("(s)", "zandrel"), "(b)");
+        gboolean yes = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &yes);
+        return yes;
+    }
+    bool screenshot(const std::string& png) const;
+
+    struct VariantUnref {
+        void operator()(GVariant* v) const { g_variant_unref(v); }
+    };
+    using Variant = std::unique_ptr<GVariant, VariantUnref>;
+    Variant call(const char* name, const char* path, const char* iface, const char* method,
+                 GVariant* params, const char* type) const
+    {
+        return Variant(g_dbus_connection_call_sync(m_bus, name, path, iface, method, params,
+                                                   type ? G_VARIANT_TYPE(type) : nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+    }
+    GDBusConnection* bus() const { return m_bus; }
+
+    static std::string js_string(const std::string& s)
+    {
+        std::string out = "'";
+        for (char c : s) {
+            if (c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "'";
+    }
+
+private:
+    static constexpr char kTestName[] = "org.zandrel.KWinTest";
+
+    struct Answers {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::map<std::string, std::string> text;
+        GDBusConnection* bus = nullptr;
+    };
+
+    static GDBusMessage* on_message(GDBusConnection*, GDBusMessage* m, gboolean incoming,
+                                    gpointer data)
+    {
+        auto* answers = static_cast<Answers*>(data);
+        const char* member = g_dbus_message_get_member(m);
+        if (!incoming || g_dbus_message_get_message_type(m) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
+            !member || std::strcmp(member, "Answer") != 0)
+            return m;
+        GVariant* body = g_dbus_message_get_body(m);
+        if (body && g_variant_is_of_type(body, G_VARIANT_TYPE("(ss)"))) {
+            const gchar *token, *text;
+            g_variant_get(body, "(&s&s)", &token, &text);
+            std::lock_guard<std::mutex> guard(answers->lock);
+            answers->text[token] = text;
+            answers->arrived.notify_all();
+        }
+        GDBusMessage* reply = g_dbus_message_new_method_reply(m);
+        g_dbus_connection_send_message(answers->bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+                                       nullptr, nullptr);
+        g_object_unref(reply);
+        g_object_unref(m);
+        return nullptr;
+    }
+
+    Kwin()
+    {
+        namespace fs = std::filesystem;
+        m_dir = "/tmp/zandrel-kwin-" + std::to_string(getpid());
+        fs::remove_all(m_dir);
+        for (const char* sub : {"run", "home", "config", "data/kwin/scripts", "cache", "bin"})
+            fs::create_directories(m_dir + "/" + sub);
+        fs::permissions(m_dir + "/run", fs::perms::owner_all);
+        const std::string session = "unix:path=" + m_dir + "/session.bus";
+        const std::string system = "unix:path=" + m_dir + "/system.bus";
+        const std::string socket = "kwin-zandrel-" + std::to_string(getpid());
+        m_env = {"XDG_RUNTIME_DIR=" + m_dir + "/run",
+                 "HOME=" + m_dir + "/home",
+                 "XDG_CONFIG_HOME=" + m_dir + "/config",
+                 "XDG_DATA_HOME=" + m_dir + "/data",
+                 "XDG_CACHE_HOME=" + m_dir + "/cache",
+                 "DBUS_SESSION_BUS_ADDRESS=" + session,
+                 "DBUS_SYSTEM_BUS_ADDRESS=" + system,
+                 "WAYLAND_DISPLAY=" + socket,
+                 "XDG_SESSION_TYPE=wayland",
+                 "XDG_CURRENT_DESKTOP=KDE",
+                 "XDG_SESSION_DESKTOP=KDE",
+                 "KDE_FULL_SESSION=true",
+                 "KDE_SESSION_VERSION=5",
+                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
+                 "NO_AT_BRIDGE=1"};
+        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + system},
+                                  "", m_dir + "/system.log"));
+        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + session},
+                                  "", m_dir + "/session.log"));
+        if (!eventually([&] {
+                return fs::exists(m_dir + "/session.bus") && fs::exists(m_dir + "/system.bus");
+            })) {
+            m_failure = "the private D-Bus daemons did not start";
+            return;
+        }
+        if (!install_script()) return;
+        m_bus = g_dbus_connection_new_for_address_sync(
+            session.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (!m_bus) {
+            m_failure = "no session bus";
+            return;
+        }
+        m_answers->bus = m_bus;
+        g_dbus_connection_add_filter(m_bus, on_message, m_answers.get(), nullptr);
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "RequestName", g_variant_new("(su)", kTestName, 4u), "(u)");
+
+        // KWin starts the program given after its options once Wayland and
+        // XWayland are up, with DISPLAY set: that is how XWayland's display is learnt.
+        const std::string kwin = m_dir + "/bin/kwin_wayland";
+        std::error_code ec;
+        fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
+        const std::string tell = m_dir + "/bin/tell-display";
+        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir
+                            << "/display.tmp\nmv " << m_dir << "/display.tmp " << m_dir
+                            << "/display\nexec sleep 1000000\n";
+        fs::permissions(tell, fs::perms::owner_all);
+        m_kwin = Process({kwin, "--virtual", "--xwayland", "--socket", socket, "--width",
+                          std::to_string(kScreenW), "--height", std::to_string(kScreenH),
+                          "--output-count", "2", "--no-lockscreen", "--no-kactivities", tell},
+                         "", m_dir + "/kwin.log", m_env);
+        if (!eventually([&] { return fs::exists(m_dir + "/display") || !m_kwin.running(); },
+                        30000) ||
+            !m_kwin.running()) {
+            m_failure = "kwin_wayland did not come up: " + read_file(m_dir + "/kwin.log");
+            return;
+        }
+        m_display = read_file(m_dir + "/display");
+        while (!m_display.empty() && (m_display.back() == '\n' || m_display.back() == ' '))
+            m_display.pop_back();
+        if (!eventually([&] { return script_loaded(); }, 10000))
+            m_failure = "our script was not loaded at start: " + read_file(m_dir + "/kwin.log");
+    }
+
+    ~Kwin()
+    {
+        m_kwin.kill_group();
+        if (m_bus) g_object_unref(m_bus);
+        m_buses.clear();
+        if (!std::getenv("ZANDREL_KEEP_LOGS")) std::filesystem::remove_all(m_dir);
+    }
+
+    // The script where KWin looks for it, enabled as System Settings enables it.
+    bool install_script()
+    {
+        namespace fs = std::filesystem;
+        const std::string to = m_dir + "/data/kwin/scripts/zandrel";
+        std::error_code ec;
+        fs::create_directories(to + "/contents/code", ec);
+        fs::copy_file(ZANDREL_SOURCE_DIR "/kwin-script/metadata.json", to + "/metadata.json", ec);
+        if (!ec)
+            fs::copy_file(ZANDREL_SOURCE_DIR "/kwin-script/contents/code/main.js",
+                          to + "/contents/code/main.js", ec);
+        if (ec) {
+            m_failure = "cannot install the script: " + ec.message();
+            return false;
+        }
+        // No animations, so that a minimised window is at once.
+        std::ofstream(m_dir + "/config/kwinrc") << "[Plugins]\nzandrelEnabled=true\n";
+        return true;
+    }
+
+    std::string m_dir;
+    std::string m_failure;
+    std::vector<std::string> m_env;
+    std::string m_display;
+    std::vector<Process> m_buses;
+    Process m_kwin;
+    GDBusConnection* m_bus = nullptr;
+    std::unique_ptr<Answers> m_answers = std::make_unique<Answers>();
+    mutable int m_token = 0;
+};
+
+// The fake-input client, kept for a whole test and driven over a pipe.
+class Hands {
+public:
+    explicit Hands(const Kwin& kwin)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        xt::ChildEnvironment environment("", kwin.env());
+        char* const argv[] = {const_cast<char*>(FAKE_INPUT_PATH), nullptr};
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execve(FAKE_INPUT_PATH, argv, environment.get());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_to = fdopen(in[1], "w");
+        m_from = fdopen(out[0], "r");
+    }
+    ~Hands()
+    {
+        if (m_to) fclose(m_to);
+        if (m_from) fclose(m_from);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool say(const std::string& line)
+    {
+        if (!m_to || !m_from) return false;
+        std::fprintf(m_to, "%s\n", line.c_str());
+        std::fflush(m_to);
+        char answer[16] = {};
+        return std::fgets(answer, sizeof answer, m_from) && std::strncmp(answer, "ok", 2) == 0;
+    }
+    bool move(Point p) { return say("move " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+    bool key(int code, bool down) { return say("key " + std::to_string(code) + (down ? " 1" : " 0")); }
+    bool button(int code, bool down)
+    {
+        return say("button " + std::to_string(code) + (down ? " 1" : " 0"));
+    }
+
+private:
+    pid_t m_pid = -1;
+    FILE* m_to = nullptr;
+    FILE* m_from = nullptr;
+};
+
+}  // namespace kt
