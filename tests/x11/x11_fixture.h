@@ -122,7 +122,15 @@ inline std::vector<Wm> desktop_window_managers()
 }
 
 // Calls `condition` every 20 ms until it holds or `timeout_ms` has passed.
-inline bool eventually(const std::function<bool()>& condition, int timeout_ms = 5000)
+// How long a condition is waited for unless the caller says: a test binary
+// whose programs answer through more layers (wine's server) waits longer.
+inline int& default_wait_ms()
+{
+    static int ms = 5000;
+    return ms;
+}
+
+inline bool eventually(const std::function<bool()>& condition, int timeout_ms = default_wait_ms())
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
