@@ -13,7 +13,7 @@
 #include <memory>
 #include <set>
 
-#include "x11/zandrel_fixture.h"
+#include "compositor/session.h"
 
 namespace gt {
 
@@ -345,7 +345,7 @@ public:
         g_variant_iter_free(it);
         return names;
     }
-    std::string bus_address() const { return "unix:path=" + m_dir + "/session.bus"; }
+    std::string bus_address() const { return ct::session_bus(m_dir); }
     // The Shell's state of an extension (1 enabled, 4 out of date, ...); -1 unknown.
     int extension_state(const char* uuid) const
     {
@@ -368,45 +368,19 @@ public:
 private:
     Shell()
     {
-        namespace fs = std::filesystem;
-        m_dir = "/tmp/zandrel-gnome-" + std::to_string(getpid());
-        fs::remove_all(m_dir);
-        for (const char* sub : {"run", "home", "config/dconf", "data", "cache", "settings"})
-            fs::create_directories(m_dir + "/" + sub);
-        fs::permissions(m_dir + "/run", fs::perms::owner_all);
-        const std::string session = "unix:path=" + m_dir + "/session.bus";
-        const std::string system = "unix:path=" + m_dir + "/system.bus";
-        m_env = {"XDG_RUNTIME_DIR=" + m_dir + "/run",
-                 "HOME=" + m_dir + "/home",
-                 "XDG_CONFIG_HOME=" + m_dir + "/config",
-                 "XDG_DATA_HOME=" + m_dir + "/data",
-                 "XDG_CACHE_HOME=" + m_dir + "/cache",
-                 "DBUS_SESSION_BUS_ADDRESS=" + session,
-                 "DBUS_SYSTEM_BUS_ADDRESS=" + system,
-                 "WAYLAND_DISPLAY=zandrel-" + std::to_string(getpid()),
-                 "XDG_SESSION_TYPE=wayland",
-                 "XDG_CURRENT_DESKTOP=GNOME",
-                 "XDG_SESSION_DESKTOP=gnome",
-                 "NO_AT_BRIDGE=1"};
+        m_dir = ct::make_session_dir("zandrel-gnome",
+                                     {"run", "home", "config/dconf", "data", "cache", "settings"});
+        m_env = ct::session_env(m_dir, "zandrel-" + std::to_string(getpid()),
+                                {"XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_DESKTOP=gnome"});
         // No system bus answers without one of our own, and gnome-shell ends at start.
-        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + system},
-                                  "", m_dir + "/system.log"));
-        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + session},
-                                  "", m_dir + "/session.log"));
-        if (!eventually([&] {
-                return fs::exists(m_dir + "/session.bus") && fs::exists(m_dir + "/system.bus");
-            })) {
+        if (!ct::start_buses(m_dir, m_buses)) {
             m_failure = "the private D-Bus daemons did not start";
             return;
         }
         if (!install_extensions() || !write_settings()) return;
 
         GError* error = nullptr;
-        m_bus = g_dbus_connection_new_for_address_sync(
-            session.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        m_bus = ct::connect_session_bus(m_dir, &error);
         if (!m_bus) {
             m_failure = std::string("no session bus: ") + error->message;
             g_error_free(error);
@@ -446,10 +420,7 @@ private:
     ~Shell()
     {
         m_shell.kill_group();
-        if (m_bus) g_object_unref(m_bus);
-        m_buses.clear();
-        // ZANDREL_KEEP_LOGS keeps the shell's folder, logs included, for a look.
-        if (!std::getenv("ZANDREL_KEEP_LOGS")) std::filesystem::remove_all(m_dir);
+        ct::end_session(m_dir, m_bus, m_buses);
     }
 
     // Ours in both forms, as a package installs them, each naming the zandrel
@@ -527,7 +498,7 @@ private:
 
 // Each test: the zandrel binary in the shared shell, and targets of its own,
 // all ended when the test ends.
-class GnomeTest : public testing::Test {
+class GnomeTest : public ct::SessionTest<Shell> {
 protected:
     void SetUp() override
     {
@@ -543,14 +514,6 @@ protected:
     }
 
     const Shell& shell() { return Shell::get(); }
-    // A title of its own, so that no window of an earlier test matches; short
-    // enough for the caption, which keeps 39 bytes of it.
-    std::string title(const std::string& what)
-    {
-        static int s_count = 0;
-        return what + " " + std::to_string(++s_count);
-    }
-
     // A GTK 3 window as a native Wayland client (or on XWayland, as an X11
     // client), placed at `at`; its keys go to keylog(title).
     enum class Backend { wayland, x11 };
@@ -574,28 +537,6 @@ protected:
         return start_target({"xterm", "-fa", "Monospace", "-T", title, "-geometry", "40x10"}, title,
                             at);
     }
-    std::string keylog(const std::string& title)
-    {
-        std::string name = title;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return shell().dir() + "/" + name + ".keys";
-    }
-
-    Process& start_zandrel(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv{ZANDREL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        m_log = shell().dir() + "/zandrel-" + std::to_string(++m_runs) + ".log";
-        m_zandrel = shell().start(argv, m_log);
-        return m_zandrel;
-    }
-    std::string log() const { return read_file(m_log); }
-    // The caption of our dialog or icon names `title`.
-    bool attached_to(const std::string& title)
-    {
-        return shell().frame("Zandrel -> " + title).found;
-    }
-
     // Each time the pointer enters the target, its frame lands exactly on the
     // next of `corners`.
     testing::AssertionResult dodges_through(const std::string& name, Rect from,
@@ -631,8 +572,6 @@ protected:
         shell().key(keysym, false);
     }
 
-    Process m_zandrel;
-
 private:
     Frame start_target(const std::vector<std::string>& argv, const std::string& title, Point at,
                        const std::vector<std::string>& env = {})
@@ -645,8 +584,6 @@ private:
 
     std::vector<Process> m_targets;
     std::vector<uint32_t> m_held;
-    std::string m_log;
-    int m_runs = 0;
 };
 
 }  // namespace gt

@@ -20,7 +20,7 @@
 #include <map>
 #include <mutex>
 
-#include "x11/zandrel_fixture.h"
+#include "compositor/session.h"
 
 namespace kt {
 
@@ -211,46 +211,20 @@ private:
     Kwin()
     {
         namespace fs = std::filesystem;
-        m_dir = "/tmp/zandrel-kwin-" + std::to_string(getpid());
-        fs::remove_all(m_dir);
-        for (const char* sub : {"run", "home", "config", "data/kwin/scripts", "cache", "bin"})
-            fs::create_directories(m_dir + "/" + sub);
-        fs::permissions(m_dir + "/run", fs::perms::owner_all);
-        const std::string session = "unix:path=" + m_dir + "/session.bus";
-        const std::string system = "unix:path=" + m_dir + "/system.bus";
+        m_dir = ct::make_session_dir(
+            "zandrel-kwin", {"run", "home", "config", "data/kwin/scripts", "cache", "bin"});
         const std::string socket = "kwin-zandrel-" + std::to_string(getpid());
-        m_env = {"XDG_RUNTIME_DIR=" + m_dir + "/run",
-                 "HOME=" + m_dir + "/home",
-                 "XDG_CONFIG_HOME=" + m_dir + "/config",
-                 "XDG_DATA_HOME=" + m_dir + "/data",
-                 "XDG_CACHE_HOME=" + m_dir + "/cache",
-                 "DBUS_SESSION_BUS_ADDRESS=" + session,
-                 "DBUS_SYSTEM_BUS_ADDRESS=" + system,
-                 "WAYLAND_DISPLAY=" + socket,
-                 "XDG_SESSION_TYPE=wayland",
-                 "XDG_CURRENT_DESKTOP=KDE",
-                 "XDG_SESSION_DESKTOP=KDE",
-                 "KDE_FULL_SESSION=true",
-                 "KDE_SESSION_VERSION=5",
-                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-                 "NO_AT_BRIDGE=1"};
-        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + system},
-                                  "", m_dir + "/system.log"));
-        m_buses.push_back(Process({"dbus-daemon", "--session", "--nofork", "--address=" + session},
-                                  "", m_dir + "/session.log"));
-        if (!eventually([&] {
-                return fs::exists(m_dir + "/session.bus") && fs::exists(m_dir + "/system.bus");
-            })) {
+        m_env = ct::session_env(m_dir, socket,
+                                {"XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_DESKTOP=KDE",
+                                 "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
+                                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+                                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
+        if (!ct::start_buses(m_dir, m_buses)) {
             m_failure = "the private D-Bus daemons did not start";
             return;
         }
         if (!install_script()) return;
-        m_bus = g_dbus_connection_new_for_address_sync(
-            session.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        m_bus = ct::connect_session_bus(m_dir, nullptr);
         if (!m_bus) {
             m_failure = "no session bus";
             return;
@@ -290,9 +264,7 @@ private:
     ~Kwin()
     {
         m_kwin.kill_group();
-        if (m_bus) g_object_unref(m_bus);
-        m_buses.clear();
-        if (!std::getenv("ZANDREL_KEEP_LOGS")) std::filesystem::remove_all(m_dir);
+        ct::end_session(m_dir, m_bus, m_buses);
     }
 
     // The script where KWin looks for it, enabled as System Settings enables it.

@@ -20,7 +20,7 @@ inline constexpr int kDialogW = 286, kDialogH = 318;
 // KWin puts a new window and our dialog.
 inline constexpr Point kHome{300, 200};
 
-class Kde : public testing::Test {
+class Kde : public ct::SessionTest<Kwin> {
 protected:
     void SetUp() override
     {
@@ -41,18 +41,6 @@ protected:
     }
 
     const Kwin& kwin() { return Kwin::get(); }
-    std::string title(const std::string& what)
-    {
-        static int s_count = 0;
-        return what + " " + std::to_string(++s_count);
-    }
-    std::string keylog(const std::string& title)
-    {
-        std::string name = title;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return kwin().dir() + "/" + name + ".keys";
-    }
-
     // A GTK 3 window as a native Wayland client (or on XWayland), placed at `at`.
     Frame start_gtk(const std::string& title, Point at, bool wayland = true)
     {
@@ -65,19 +53,6 @@ protected:
         return kwin().frame(title);
     }
 
-    Process& start_zandrel(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> argv{ZANDREL_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        m_log = kwin().dir() + "/zandrel-" + std::to_string(++m_runs) + ".log";
-        m_zandrel = kwin().start(argv, m_log);
-        return m_zandrel;
-    }
-    std::string log() const { return read_file(m_log); }
-    bool attached_to(const std::string& title)
-    {
-        return kwin().frame("Zandrel -> " + title).found;
-    }
     bool name_owned()
     {
         auto r = kwin().call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -177,13 +152,10 @@ protected:
     }
 
     std::unique_ptr<Hands> m_hands;
-    Process m_zandrel;
 
 private:
     std::vector<Process> m_targets;
     std::vector<int> m_held;
-    std::string m_log;
-    int m_runs = 0;
 };
 
 // Attached by title at start; each time the pointer enters the target, its
