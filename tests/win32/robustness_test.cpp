@@ -130,7 +130,9 @@ TEST_F(Win32Trouble, TheEndOfTheSessionPutsTheTargetBack)
     pointer_to(center(kHome));
     ASSERT_TRUE(eventually([&] { return x().seen(target).outer == at(0, 0, kHome); }));
 
-    EXPECT_EQ(wine_tool({"wineboot", "-e"}), 0);
+    // Ending the session asks every process of the prefix in turn, each of
+    // them through wineserver: on a loaded machine that takes a while.
+    EXPECT_EQ(wine_tool({"wineboot", "-e"}, 120000), 0);
     const std::string moved = "at 0 0 200 150 shown\n";
     const std::string back = "at 330 200 530 350 shown\n";
     EXPECT_TRUE(eventually([&] {

@@ -110,11 +110,11 @@ protected:
         return *m_processes.back();
     }
     // Runs a wine tool (taskkill, reg) to its end; its exit status.
-    int wine_tool(const std::vector<std::string>& args)
+    int wine_tool(const std::vector<std::string>& args, int timeout_ms = 30000)
     {
         std::vector<std::string> argv{"wine"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_with(argv, m_env, x().display(), 30000);
+        return run_with(argv, m_env, x().display(), timeout_ms);
     }
 
     Process& start_zandrel(const std::vector<std::string>& args)
