@@ -245,18 +245,10 @@ protected:
                    std::string::npos;
         });
     }
-    // Moves the pointer off the target and gives three ticks the time to see
-    // it there: a move-mode target stays put meanwhile.
+    // The pointer off the target, to this suite's place away from everything.
     testing::AssertionResult step_off(xcb_window_t target)
     {
-        const Rect before = x().seen(target).outer;
-        pointer_away();
-        Rect now = before;
-        if (holds_for([&] { return (now = x().seen(target).outer) == before; }, 300))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "the target went from " << testing::PrintToString(before) << " to "
-               << testing::PrintToString(now);
+        return stays_put_after(x(), target, [&] { pointer_away(); });
     }
 
     std::unique_ptr<XServer> m_server;

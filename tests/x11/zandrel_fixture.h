@@ -34,6 +34,20 @@ inline bool holds_for(const std::function<bool()>& condition, int ms)
     return !eventually([&] { return !condition(); }, ms);
 }
 
+// Moves the pointer off the target with `away` and gives three ticks the time
+// to see it there: a move-mode target stays put meanwhile.
+inline testing::AssertionResult stays_put_after(XServer& x, xcb_window_t target,
+                                                const std::function<void()>& away)
+{
+    const Rect before = x.seen(target).outer;
+    away();
+    Rect now = before;
+    if (holds_for([&] { return (now = x.seen(target).outer) == before; }, 300))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the target went from " << testing::PrintToString(before)
+                                       << " to " << testing::PrintToString(now);
+}
+
 class ZandrelTest : public testing::TestWithParam<Wm> {
 protected:
     void SetUp() override
@@ -113,18 +127,10 @@ protected:
     }
 
     void pointer_to(Point p) { x().pointer_to(p.x, p.y); }
-    // Moves the pointer off the target and gives three ticks the time to see it
-    // there: a move-mode target stays put meanwhile.
+    // The pointer off the target, to this suite's place away from everything.
     testing::AssertionResult step_off(xcb_window_t target)
     {
-        const Rect before = x().seen(target).outer;
-        x().pointer_to(600, 20);
-        Rect now = before;
-        if (holds_for([&] { return (now = x().seen(target).outer) == before; }, 300))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "the target went from " << testing::PrintToString(before) << " to "
-               << testing::PrintToString(now);
+        return stays_put_after(x(), target, [&] { x().pointer_to(600, 20); });
     }
     void click_at(Point p)
     {
