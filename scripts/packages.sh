@@ -72,3 +72,12 @@ zandrel_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
+
+# The Debian roots of other releases (scripts/root.sh makes them with mmdebstrap,
+# LIST naming one of these): `desktop` holds what the build, the GNOME Shell and
+# KWin end-to-end tests need (plasma-integration, without which KWin 6 under
+# XDG_CURRENT_DESKTOP=KDE dies at start in Qt's theme set-up, and Breeze's frames).
+zandrel_root_desktop_packages=("${zandrel_build_packages[@]}"
+    dbus-daemon gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
+    kwin-wayland libwayland-dev plasma-wayland-protocols plasma-integration kwin-style-breeze
+    xdotool x11-utils)
