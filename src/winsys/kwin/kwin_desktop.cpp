@@ -15,6 +15,9 @@
 #include "winsys/compositor/gdbus.h"
 #include "winsys/compositor/over_own.h"
 #include "winsys/kwin/bridge.h"
+#ifdef ZANDREL_HAVE_KEYSTATE
+#include "winsys/kwin/keystate.h"
+#endif
 
 namespace winsys::kwin {
 
@@ -81,6 +84,9 @@ public:
     KwinDesktop(GDBusConnection* bus, std::unique_ptr<Bridge> bridge, std::unique_ptr<Desktop> own)
         : OverOwnDesktop(std::move(own)), m_bus(bus), m_bridge(std::move(bridge))
     {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        m_keystate = KeyState::open();
+#endif
     }
 
     // What was queued goes to the script before the program ends; the
@@ -114,13 +120,14 @@ public:
 
     // F7 is a global shortcut while the program waits for a pick: taken when
     // the program asks, given back once it attached or stopped asking. CTRL
-    // is one while a target is attached. A script reads neither key.
+    // comes from KWin's keystate where KWin gives it, else it is a shortcut
+    // while a target is attached. A script reads neither key.
     bool key_down(Key key) override
     {
         m_input_read = true;
         switch (key) {
         case Key::shift: return false;
-        case Key::control: return m_bridge->key_down(Bridge::Shortcut::ctrl);
+        case Key::control: return control_down();
         case Key::f7:
             m_f7_asked = true;
             if (m_homes.empty() && !m_pick_set) set_shortcut(Bridge::Shortcut::pick, true);
@@ -162,7 +169,7 @@ public:
         if (!foreign(w)) return m_own->placement(w);
         const ScriptWindow* i = find(w);
         if (!i) return std::nullopt;
-        return i->minimized ? Placement::minimized
+        return i->minimized   ? Placement::minimized
                : i->maximized ? Placement::maximized
                               : Placement::normal;
     }
@@ -253,7 +260,7 @@ public:
         m_bridge->queue("home", i->id, {outer.left, outer.top, outer.width(), outer.height()});
         m_homes[w] = outer;
         set_shortcut(Bridge::Shortcut::pick, false);
-        set_shortcut(Bridge::Shortcut::ctrl, true);
+        set_shortcut(Bridge::Shortcut::ctrl, ctrl_is_shortcut());
         return true;
     }
 
@@ -330,7 +337,7 @@ private:
         m_bridge->release_key(Bridge::Shortcut::ctrl);
         for (const auto& [w, r] : m_homes)
             m_bridge->queue("home", m_names[id_of(w)], {r.left, r.top, r.width(), r.height()});
-        if (!m_homes.empty()) set_shortcut(Bridge::Shortcut::ctrl, true);
+        if (!m_homes.empty()) set_shortcut(Bridge::Shortcut::ctrl, ctrl_is_shortcut());
     }
 
     // Foreign handles number the script's ids in the order met, never reused.
@@ -365,6 +372,23 @@ private:
         return nullptr;
     }
 
+    bool control_down()
+    {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        if (m_keystate) return m_keystate->control_down();
+#endif
+        return m_bridge->key_down(Bridge::Shortcut::ctrl);
+    }
+    // Without the keystate, CTRL is a shortcut of ours while a target is attached.
+    bool ctrl_is_shortcut() const
+    {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        return !m_keystate;
+#else
+        return true;
+#endif
+    }
+
     // Takes or gives back one of our global shortcuts.
     void set_shortcut(Bridge::Shortcut s, bool on)
     {
@@ -384,10 +408,10 @@ private:
              g_variant_new("(@as)", action_id(s)), nullptr, nullptr);
         const int32_t key = s == Bridge::Shortcut::pick ? kQtKeyF7 : kQtKeyControl;
         GVariant* keys = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &key, 1, sizeof key);
-        Variant r = call(m_bus, "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
-                         "setShortcut",
-                         g_variant_new("(@as@aiu)", action_id(s), keys, kSetPresent | kNoAutoloading),
-                         "(ai)", nullptr);
+        Variant r = call(
+            m_bus, "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "setShortcut",
+            g_variant_new("(@as@aiu)", action_id(s), keys, kSetPresent | kNoAutoloading), "(ai)",
+            nullptr);
         gsize n = 0;
         const int32_t* given = nullptr;
         if (r) {
@@ -418,6 +442,9 @@ private:
     bool m_input_read = false;
     int m_f7_quiet = 0;
     bool m_shortcut_reported = false;
+#ifdef ZANDREL_HAVE_KEYSTATE
+    std::unique_ptr<KeyState> m_keystate;
+#endif
 };
 
 }  // namespace
@@ -457,8 +484,9 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
     const std::string accel = owner_of(bus, "org.kde.kglobalaccel");
     if (kwin.empty()) return fail("KWin left the session bus");
     auto bridge = std::make_unique<Bridge>(bus, kwin, accel);
-    const std::string match = std::string("type='signal',sender='org.kde.kglobalaccel',path='/"
-                                          "component/") +
+    const std::string match = std::string(
+                                  "type='signal',sender='org.kde.kglobalaccel',path='/"
+                                  "component/") +
                               kScriptName + "',interface='org.kde.kglobalaccel.Component'";
     bus_call(bus, "AddMatch", g_variant_new("(s)", match.c_str()), nullptr);
     // 4: do not queue for the name; 1: we own it now.
