@@ -4,6 +4,8 @@
 // X11 desktop beneath.
 #include "winsys/kwin/kwin_desktop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -32,10 +34,14 @@ using compositor::Variant;
 const char kBusName[] = "org.zandrel.KWin";
 // A call that takes longer than this finds KWin hung: the answer is "none".
 constexpr int kCallTimeoutMs = 1000;
-// The script looks for our bus name at its heartbeat (1 s), and lets a dead
-// owner go 1.4 s after it died at the latest: a start right after a crash
-// waits for both.
+// The script looks for our bus name as soon as we ask it to, and lets a dead
+// owner go about half a second after it died: a start right after a crash
+// waits for that. Without our asking it looks once per 10 s, which a start
+// does not wait for.
 constexpr int kFirstTickMs = 4000;
+// The script's shortcut (of KWin's component, with no key) that makes it look
+// for the owner of our bus name at once.
+const char kWakeShortcut[] = "Zandrel Started";
 // How long the program waits at exit for the script to run what it queued.
 constexpr int kFlushMs = 1500;
 // Qt's key codes, as kglobalaccel takes them, and its registration flags.
@@ -178,7 +184,7 @@ public:
     {
         const ScriptWindow* top = nullptr;
         for (const ScriptWindow& w : state().windows) {
-            if (ours_x(w.xid) || !equal_ignoring_ascii_case(w.title, wanted)) continue;
+            if (of_ours(w) || !equal_ignoring_ascii_case(w.title, wanted)) continue;
             if (!top || w.stacking > top->stacking) top = &w;
         }
         return top ? native_of(*top) : 0;
@@ -325,10 +331,29 @@ private:
     {
         m_by_id.clear();
         for (size_t k = 0; k < m_state.windows.size(); ++k) {
-            const ScriptWindow& w = m_state.windows[k];
+            ScriptWindow& w = m_state.windows[k];
             m_by_id[number_of(w.id)] = k;
+            w.own = own_top_level(w);
         }
     }
+
+    // KWin 5.27 names the X window of an XWayland client; Plasma 6 does not,
+    // and there a window of our own process is the top-level of ours with its
+    // caption and its minimised state (the icon window is only ever shown
+    // minimised, the dialog never).
+    NativeId own_top_level(const ScriptWindow& w)
+    {
+        if (ours_x(w.xid)) return w.xid;
+        if (w.xid || w.pid != m_pid) return 0;
+        for (const NativeId o : m_ours) {
+            if (m_own->title(o) == w.title &&
+                (m_own->placement(o) == Placement::minimized) == w.minimized)
+                return o;
+        }
+        return 0;
+    }
+    // A window of our own process, even one that is none of our top-levels.
+    bool of_ours(const ScriptWindow& w) const { return w.own || (!w.xid && w.pid == m_pid); }
 
     void served_anew()
     {
@@ -353,7 +378,7 @@ private:
 
     NativeId native_of(const ScriptWindow& w)
     {
-        if (ours_x(w.xid)) return w.xid;
+        if (of_ours(w)) return w.own;
         return number_of(w.id) | kForeign;
     }
 
@@ -368,7 +393,7 @@ private:
     {
         if (!m_ours.count(w)) return nullptr;
         for (const ScriptWindow& k : state().windows)
-            if (k.xid == w) return &k;
+            if (k.own == w) return &k;
         return nullptr;
     }
 
@@ -428,6 +453,7 @@ private:
     }
 
     GDBusConnection* m_bus;
+    const uint32_t m_pid = static_cast<uint32_t>(getpid());
     std::unique_ptr<Bridge> m_bridge;
     ScriptState m_state;
     bool m_fresh = false;
@@ -497,6 +523,8 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
         bridge.reset();
         return fail(std::string("another process owns ") + kBusName + " on the session bus");
     }
+    call(bus, "org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
+         "invokeShortcut", g_variant_new("(s)", kWakeShortcut), nullptr, nullptr);
     if (!bridge->wait_first_tick(kFirstTickMs)) {
         bridge.reset();
         return fail(std::string("the KWin script ") + kScriptName + " does not answer");
