@@ -81,8 +81,6 @@ public:
         const int token = ++m_token;
         const std::string name = "zandrel-test-" + std::to_string(token);
         const std::string path = m_dir + "/" + name + ".js";
-        // KWin adds " <2>" and a left-to-right mark to a caption that another
-        // window has already.
         std::ofstream(path) << kPreamble << "var result = (function (workspace) {" << body
                             << "})(workspace527);\n"
                             << "callDBus('" << kTestName << "', '/org/zandrel/KWinTest', "
@@ -251,7 +249,11 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
         m_dir = ct::make_session_dir(
             "zandrel-kwin", {"run", "home", "config", "data/kwin/scripts", "cache", "bin"});
         const std::string socket = "kwin-zandrel-" + std::to_string(getpid());
-        m_version = installed_version();
+        // The copy, which runs where the installed binary may not (see above).
+        const std::string kwin = m_dir + "/bin/kwin_wayland";
+        std::error_code copied;
+        fs::copy_file("/usr/bin/kwin_wayland", kwin, copied);
+        m_version = version_of(kwin);
         m_env = ct::session_env(
             m_dir, socket,
             {"XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_DESKTOP=KDE", "KDE_FULL_SESSION=true",
@@ -274,9 +276,6 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
 
         // KWin starts the program given after its options once Wayland and
         // XWayland are up, with DISPLAY set: that is how XWayland's display is learnt.
-        const std::string kwin = m_dir + "/bin/kwin_wayland";
-        std::error_code ec;
-        fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
         const std::string tell = m_dir + "/bin/tell-display";
         std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir << "/display.tmp\nmv "
                             << m_dir << "/display.tmp " << m_dir
@@ -305,11 +304,11 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
         ct::end_session(m_dir, m_bus, m_buses);
     }
 
-    // The major number of `kwin_wayland --version` ("kwin 6.3.6"); 5 if it says none.
-    static int installed_version()
+    // The major number of `KWIN --version` ("kwin 6.3.6"); 5 if it says none.
+    static int version_of(const std::string& kwin)
     {
         int major = 5;
-        if (FILE* p = popen("/usr/bin/kwin_wayland --version 2>/dev/null", "r")) {
+        if (FILE* p = popen((kwin + " --version 2>/dev/null").c_str(), "r")) {
             char line[128] = {};
             if (std::fgets(line, sizeof line, p)) std::sscanf(line, "kwin %d", &major);
             pclose(p);
