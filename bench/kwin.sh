@@ -5,8 +5,8 @@
 # to it and folded, the pointer resting on the other output. CPU from /proc
 # over RUN_SECONDS, in interleaved rounds:
 #   - KWin alone, with the script off (what the desktop costs anyway);
-#   - KWin with the script on and no zandrel (the script asks once per
-#     heartbeat whether the program's bus name has an owner);
+#   - KWin with the script on and no zandrel (the script asks every 3 s
+#     whether the program's bus name has an owner);
 #   - KWin with the script and zandrel watching, at each heartbeat interval
 #     in HEARTBEATS (the script's own, 10000 ms, and for comparison 1000 ms).
 # Per 100 ms tick of zandrel: zandrel's CPU, and KWin's less KWin alone.

@@ -18,9 +18,10 @@
 // COALESCE_MS + GRACE_MS, with no beat faster than HEARTBEAT_MS.
 //
 // The owner of the name is looked up when the script starts, when a window of
-// the program appears, once per HEARTBEAT_MS while there is none, and at once
-// when the program, having taken the name, invokes the WAKE_SHORTCUT through
-// kglobalaccel (a shortcut with no key), so its start waits for no beat.
+// the program appears, and at once when the program, having taken the name,
+// invokes the WAKE_SHORTCUT through kglobalaccel (a shortcut with no key), so
+// its start waits for no beat; and, should that call not reach us, once per
+// LOOKUP_MS while there is no owner, within the time the program waits.
 //
 // Only the program may drive this script: the commands of a reply run only
 // when the name's owner is the process that shows Zandrel's own window here,
@@ -37,6 +38,7 @@ var SHORTCUT_ACTIONS = ['pick', 'ctrl'];
 var WAKE_SHORTCUT = 'Zandrel Started';
 var COALESCE_MS = 50;
 var HEARTBEAT_MS = 10000;
+var LOOKUP_MS = 3000;
 var GRACE_MS = 400;
 var RESOLVE_GAP_MS = 500;  // between two look-ups of the owner that nothing asked for
 
@@ -172,6 +174,7 @@ var candidate = '';   // the name's owner while it is not proven yet
 var epoch = 0;        // counts the owners served, so the program sees a restart of ours
 var done = 0;         // the last command run
 var homes = {};       // internalId -> attach-time rectangle
+var leaving = false;  // the owner said it ends
 var lastSent = 0;
 var lastReply = 0;
 var unanswered = 0;   // Ticks sent and not answered (a failed call never answers)
@@ -205,6 +208,9 @@ function run(command) {
     case 'forget':
         delete homes[command[2]];
         break;
+    case 'bye':
+        leaving = true;
+        break;
     }
 }
 
@@ -231,11 +237,17 @@ function onReply(from, text) {
     }
     // The program waits for this to know its commands were taken.
     if (ran) send();
+    // A program that ends says so last: the next one need not wait for the
+    // watchdog to let this one go.
+    if (leaving) {
+        leaving = false;
+        lost();
+    }
 }
 
 function tickTo(name, body) {
     lastSent = now();
-    heartbeat.start();
+    beat();
     if (unanswered > 0 && !watchdog.active) {
         watchedSince = lastSent;
         watchdog.interval = GRACE_MS;
@@ -261,7 +273,13 @@ function send() {
         tickTo(to, body);
     }
     if (!owner) resolve();
-    if (!heartbeat.active) heartbeat.start();
+    if (!heartbeat.active) beat();
+}
+
+// The next beat: a Tick to the program we serve, or a look for one.
+function beat() {
+    heartbeat.interval = owner || candidate ? HEARTBEAT_MS : LOOKUP_MS;
+    heartbeat.start();
 }
 
 // Something the program reads changed: a Tick goes out now, or COALESCE_MS
@@ -344,9 +362,10 @@ function lost() {
     done = 0;
     unanswered = 0;
     watchNext = 0;
-    // A new program may own the name already.
+    // A new program may own the name already, or come later.
     resolving = 0;
     resolve();
+    beat();
 }
 
 // A live program answers the Tick it holds as soon as the next one reaches it.
@@ -412,7 +431,6 @@ watchdog.timeout.connect(onWatchdog);
 // A Tick goes out HEARTBEAT_MS after the last one at the latest.
 var heartbeat = new QTimer();
 heartbeat.singleShot = true;
-heartbeat.interval = HEARTBEAT_MS;
 heartbeat.timeout.connect(send);
 
 (function start() {

@@ -95,12 +95,14 @@ public:
 #endif
     }
 
-    // What was queued goes to the script before the program ends; the
-    // shortcuts go back to the applications.
+    // What was queued goes to the script before the program ends, and last
+    // the word that it ends, so that the script serves the next one at once;
+    // the shortcuts go back to the applications.
     ~KwinDesktop() override
     {
         set_shortcut(Bridge::Shortcut::pick, false);
         set_shortcut(Bridge::Shortcut::ctrl, false);
+        m_bridge->queue("bye", "");
         if (!m_bridge->flush(kFlushMs))
             std::fprintf(stderr, "zandrel: the KWin script did not take the last commands\n");
         m_bridge.reset();
