@@ -156,8 +156,11 @@ Extents X11Desktop::invisible_of(Foreign& f, xcb_window_t w)
     const int b = client->border_width;
     const Rect client_rect =
         outer_of(origin->dst_x - b, origin->dst_y - b, client->width, client->height, b);
-    f.invisible = invisible_border(outer_of(*frame), client_rect,
-                                   read_extents(values32(extents.get()), extents_limit()));
+    // Without a window manager, extents on a window are its own word or a
+    // departed window manager's: nobody draws them.
+    const auto drawn =
+        m_wm.ewmh ? read_extents(values32(extents.get()), extents_limit()) : std::nullopt;
+    f.invisible = invisible_border(outer_of(*frame), client_rect, drawn);
     f.invisible_stale = false;
     return f.invisible;
 }

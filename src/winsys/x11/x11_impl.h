@@ -142,10 +142,11 @@ struct Foreign {
     Extents shadow;
     bool shadow_stale = false;
     // Top-levels: the invisible border the window manager keeps around the
-    // frame it draws (mutter, muffin and marco keep one to resize by), from
-    // the client's place in the frame and _NET_FRAME_EXTENTS; read again after
-    // a new frame, a frame of another size, a client configured anew or new
-    // extents. Owned by cache.cpp.
+    // frame it draws (mutter, muffin and marco keep one to resize by), or,
+    // negative, the decoration it draws outside the frame window (KWin 6
+    // under XWayland), from the client's place in the frame and
+    // _NET_FRAME_EXTENTS; read again after a new frame, a frame of another
+    // size, a client configured anew or new extents. Owned by cache.cpp.
     Extents invisible;
     bool invisible_stale = true;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
@@ -415,7 +416,7 @@ private:
     int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
     std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
-    bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
+    bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want, Point outside = {});
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
     void finish_reshow(Foreign& f, xcb_window_t w);
