@@ -37,34 +37,35 @@ protected:
 };
 
 // Each entry is one motion from the top bar to the target's centre, and each
-// time the target goes to another corner: first the top left, as far as
-// mutter lets an X11 window go there (below the top bar).
-TEST_F(XWayland, OneMotionIntoTheTargetDodgesItEachTime)
+// time the target's visible frame (GTK draws its own, shadow around it) lands
+// on the next corner, the top ones below the top bar, where mutter keeps X11
+// windows.
+TEST_F(XWayland, OneMotionIntoTheTargetDodgesItToEachCorner)
 {
-    const std::string name = title("xterm x11 corners");
-    const Frame start = start_xterm(name, kHome);
+    const std::string name = title("Gtk x11 corners");
+    const Frame start = start_gtk(name, kHome, Backend::x11);
     ASSERT_TRUE(start.found);
     ASSERT_TRUE(attach(name, false));
+    const int bar = shell().panel().bottom;
+    const int w = start.rect.width(), h = start.rect.height();
     Rect from = start.rect;
-    for (int entry = 0; entry < 4; ++entry) {
+    for (const Rect& corner :
+         {at({0, bar}, start.rect), at({0, kScreenH - h}, start.rect),
+          at({kScreenW - w, kScreenH - h}, start.rect), at({kScreenW - w, bar}, start.rect)}) {
         shell().pointer_to(center(from));
-        Rect now = from;
-        EXPECT_TRUE(eventually([&] { return (now = shell().frame(name).rect) != from; }))
-            << "entry " << entry << " left it at " << testing::PrintToString(from);
-        if (entry == 0) {
-            EXPECT_EQ(now.top, shell().panel().bottom);
-        }
-        EXPECT_EQ(now.width(), start.rect.width()) << entry;
+        EXPECT_TRUE(eventually([&] { return shell().frame(name).rect == corner; }))
+            << testing::PrintToString(shell().frame(name).rect) << " instead of "
+            << testing::PrintToString(corner);
         park();
-        from = now;
+        from = corner;
     }
 }
 
 // In hide mode one motion into the target hides it.
 TEST_F(XWayland, OneMotionIntoTheTargetHidesIt)
 {
-    const std::string name = title("xterm x11 hide");
-    const Frame start = start_xterm(name, kHome);
+    const std::string name = title("Gtk x11 hide");
+    const Frame start = start_gtk(name, kHome, Backend::x11);
     ASSERT_TRUE(start.found);
     ASSERT_TRUE(attach(name, true));
     shell().pointer_to(center(start.rect));
