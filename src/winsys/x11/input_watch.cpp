@@ -18,6 +18,10 @@
 // so that keys held before we started count.
 // Without XInput 2.1, or without RECORD, the pointer (and without XInput the
 // keymap) is asked for at every tick, as a polling client does.
+// FIXME: XWayland knows the pointer only over its own windows. Once it has
+// gone onto a Wayland window or the bare desktop, the position read is the
+// last one over an X window: a target hidden there shows again only when the
+// pointer next comes over an X window.
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
