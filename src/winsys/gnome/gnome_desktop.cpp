@@ -224,14 +224,22 @@ public:
         return m_scale;
     }
 
-    Point cursor_pos() override { return away() ? m_own->cursor_pos() : input().pos; }
+    // While the extension is away, X11 knows nothing of an attached window of
+    // the Shell's: the input stays as last sent, so that nothing dodges into a
+    // move that cannot be made. With none attached, X11's pointer serves.
+    Point cursor_pos() override
+    {
+        if (away()) return m_watched.empty() ? m_own->cursor_pos() : m_last_input.pos;
+        return input().pos;
+    }
 
     // F7 reaches the extension only through a grab that takes the key from
     // every application: it is taken when the program asks, and given back
     // once the program has stopped asking (see wait()).
     bool key_down(Key key) override
     {
-        if (away()) return m_own->key_down(key);
+        if (away() && m_watched.empty()) return m_own->key_down(key);
+        if (away()) return key == Key::control && (m_last_input.keys & kKeyControl);
         switch (key) {
         case Key::shift: return input().keys & kKeyShift;
         case Key::control: return input().keys & kKeyControl;
@@ -522,6 +530,7 @@ private:
                               &m_input->keys);
             }
         }
+        m_last_input = *m_input;
         return *m_input;
     }
 
@@ -658,14 +667,16 @@ private:
     }
 
     GDBusConnection* m_bus;
-    std::string m_peer;               // the Shell's unique name, which serves; empty while away
-    std::vector<Monitor> m_monitors;  // as the extension last told them
     std::unordered_map<NativeId, std::optional<Info>> m_info;
     std::unordered_map<NativeId, Watched> m_watched;  // what the extension sends as it changes
-    std::unordered_map<NativeId, Rect> m_guards;      // what the extension would put back
-    std::unordered_map<NativeId, Rect> m_homes;       // attached windows and where they go back
-    std::unordered_set<NativeId> m_hidden;            // foreign windows minimised to hide them
+    std::unordered_map<NativeId, Rect> m_guards;  // what the extension would put back
+    std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
+    std::unordered_set<NativeId> m_hidden;        // foreign windows minimised to hide them
     std::optional<Input> m_input;
+
+    std::string m_peer;               // the Shell's unique name, which serves; empty while away
+    std::vector<Monitor> m_monitors;  // as the extension last told them
+    Input m_last_input;               // the input as last read from the extension
     int m_scale = 1;
     bool m_f7_asked = false;
     bool m_f7_grabbed = false;

@@ -24,9 +24,9 @@ using compositor::Variant;
 
 Variant call_bus(GDBusConnection* bus, const char* method, GVariant* params, const char* type)
 {
-    return Variant(g_dbus_connection_call_sync(bus, kDBusName, kDBusPath, kDBusName, method, params,
-                                               G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 1000,
-                                               nullptr, nullptr));
+    return Variant(g_dbus_connection_call_sync(bus, kDBusName, kDBusPath, kDBusName, method,
+                                               params, G_VARIANT_TYPE(type),
+                                               G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr));
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ struct Inbox::State {
     bool trusted() const { return !owner.empty() && owner == shell; }
     std::optional<Input> input;
     struct Window {
-        bool known = false;        // something was sent since the watch began
-        uint64_t serial = 0;       // the change that `info` is
+        bool known = false;     // something was sent since the watch began
+        uint64_t serial = 0;    // the change that `info` is
         std::optional<Info> info;  // nullopt: gone
     };
     std::unordered_map<uint64_t, Window> windows;
@@ -110,12 +110,13 @@ struct Inbox::State {
     }
 };
 
-Inbox::Inbox(GDBusConnection* bus) : m_bus(bus), m_state(std::make_shared<State>())
+Inbox::Inbox(GDBusConnection* bus)
+    : m_bus(bus), m_state(std::make_shared<State>())
 {
-    m_filter =
-        g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<State>(m_state), release);
+    m_filter = g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<State>(m_state),
+                                            release);
     // The bus sends the program the extension's signals (which are addressed to
-    // it alone) and the changes of owner of the extension's name.
+    // it alone) and the changes of owner of the extension's name and the Shell's.
     const std::string signals = std::string("type='signal',sender='") + kBusName + "',path='" +
                                 kObjectPath + "',interface='" + kInterface + "'";
     const auto owners = [](const char* name) {
