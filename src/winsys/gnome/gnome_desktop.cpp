@@ -178,8 +178,8 @@ public:
           m_inbox(std::make_unique<Inbox>(bus))
     {
         m_owners = m_inbox->owners();
-        // The name may have changed hands since the Hello.
-        if (m_inbox->trusted() == m_peer) {
+        // The name may have changed hands since the Hello, or a stranger held it.
+        if (!away() && m_inbox->trusted() == m_peer) {
             subscribe();
         } else {
             follow_owner();
@@ -458,17 +458,22 @@ private:
             m_lost = true;
             report(
                 "the GNOME Shell extension stopped answering (the Shell turns it off while "
-                "the screen is locked); X11 (XWayland) windows only until it is back");
+                "the screen is locked); only X11 (XWayland) windows until it is back");
         }
         if (trusted.empty()) {
             const std::string stranger = m_inbox->owner();
             if (!stranger.empty() && !m_stranger_reported) {
                 m_stranger_reported = true;
                 std::fprintf(stderr,
-                             "zandrel: %s; X11 (XWayland) windows only until the Shell's "
+                             "zandrel: %s; only X11 (XWayland) windows until the Shell's "
                              "extension is back\n",
                              stranger_holds(m_bus, stranger).c_str());
             }
+            return;
+        }
+        std::string why;
+        if (!hello(m_bus, trusted, &why)) {
+            std::fprintf(stderr, "zandrel: %s\n", why.c_str());
             return;
         }
         m_peer = trusted;
@@ -700,14 +705,12 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
         *error += "; only X11 (XWayland) windows can be attached";
         return nullptr;
     }
+    // A stranger that holds the extension's name is named by the desktop,
+    // which waits without it for the Shell's extension.
     std::string stranger;
     const std::string peer = trusted_owner(bus, &stranger);
-    if (peer.empty()) {
-        *error = stranger.empty() ? not_serving(bus)
-                                  : stranger_holds(bus, stranger) +
-                                        "; only X11 (XWayland) windows can be attached";
-    }
-    if (peer.empty() || !hello(bus, peer, error)) {
+    if (peer.empty() && stranger.empty()) *error = not_serving(bus);
+    if ((peer.empty() && stranger.empty()) || (!peer.empty() && !hello(bus, peer, error))) {
         g_object_unref(bus);
         return nullptr;
     }
