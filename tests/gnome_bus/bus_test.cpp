@@ -15,6 +15,9 @@ using namespace gt;
 
 inline constexpr Point kHome{400, 250};
 inline constexpr char kBusName[] = "org.zandrel.Desktop";
+// Control centres of the main dialog, in its client pixels.
+inline constexpr Point kUnattach{2 * 94 + 39, 2 * 123 + 16};
+inline constexpr Point kClose{2 * 8 + 26, 2 * 123 + 17};
 
 // A connection of the session's that is not the Shell's, holding the
 // extension's name while it is free.
@@ -99,6 +102,21 @@ protected:
         if (holds_for([&] { return shell().frame(name).rect == before.rect; }, 300))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "the target moved";
+    }
+    // The dialog, shown, placed clear of the targets; its client rectangle.
+    std::optional<Rect> shown_dialog()
+    {
+        if (!eventually([&] { return shell().dialog().has_value(); })) return std::nullopt;
+        return shell().place_dialog({kScreenW - 300, kScreenH - 420});
+    }
+    // F7 on the target's title bar; true once attached.
+    bool pick(const std::string& name, const Rect& frame)
+    {
+        shell().pointer_to({center(frame).x, frame.top + 15});
+        shell().key(kF7, true);
+        const bool attached = eventually([&] { return attached_to(name); });
+        shell().key(kF7, false);
+        return attached;
     }
     bool harness_up() { return shell().call("Setup", nullptr, "(ssb)") != nullptr; }
 
@@ -241,25 +259,42 @@ TEST_F(Bus, TheStartSaysWhyTheExtensionDoesNotServe)
 // Through a screen lock, and through a user's disable and enable, zandrel
 // keeps its target: while the extension is off the target is shown, where it
 // was, and nothing moves it; once the extension is back the next entry
-// dodges or hides, and SIGTERM still puts it back where it was at attach.
+// dodges or hides, and SIGTERM, Close and Unattach still put it back where it
+// was at attach.
 TEST_F(Bus, TheWatchGoesOnOnceTheExtensionIsBack)
 {
+    enum class End { sigterm, close, unattach };
     struct Row {
         Off how;
         bool hide_mode;
+        End end;
     };
-    const Row rows[] = {
-        {Off::lock, false}, {Off::lock, true}, {Off::user, false}, {Off::user, true}};
+    const Row rows[] = {{Off::lock, false, End::sigterm},
+                        {Off::lock, true, End::close},
+                        {Off::user, false, End::unattach},
+                        {Off::user, true, End::sigterm}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << (r.how == Off::lock ? "lock" : "disable")
-                                        << (r.hide_mode ? " in hide mode" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << (r.how == Off::lock ? "lock" : "disable")
+                     << (r.hide_mode ? " in hide mode" : "") << ", ended by " << int(r.end));
         const std::string name = title("Gtk off");
         const Frame start = start_gtk(name, kHome);
         ASSERT_TRUE(start.found);
-        std::vector<std::string> args{name};
+        // Attached by title, the dialog folds away; picked, it stays where
+        // its buttons can be clicked.
+        const bool by_title = r.end == End::sigterm;
+        std::vector<std::string> args;
+        if (by_title) args.push_back(name);
         if (r.hide_mode) args.push_back("/QUORRIN");
         Process& zandrel = start_zandrel(args);
-        ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+        std::optional<Rect> dialog;
+        if (by_title) {
+            ASSERT_TRUE(eventually([&] { return attached_to(name); })) << log();
+        } else {
+            ASSERT_TRUE(dialog = shown_dialog()) << log();
+            ASSERT_TRUE(pick(name, start.rect)) << log();
+            ASSERT_TRUE(step_off(name));
+        }
         const Rect corner = at({0, 0}, start.rect);
         shell().pointer_to(center(start.rect));
         ASSERT_TRUE(eventually([&] {
@@ -286,11 +321,17 @@ TEST_F(Bus, TheWatchGoesOnOnceTheExtensionIsBack)
                                : f.rect == at({0, kScreenH - start.rect.height()}, start.rect);
         })) << testing::PrintToString(shell().frame(name).rect);
         park();
-        zandrel.signal(SIGTERM);
+        if (r.end == End::sigterm) {
+            zandrel.signal(SIGTERM);
+        } else {
+            const Point control = r.end == End::close ? kClose : kUnattach;
+            EXPECT_TRUE(shell().click_at({dialog->left + control.x, dialog->top + control.y}));
+        }
         EXPECT_TRUE(eventually([&] {
             const Frame f = shell().frame(name);
             return !f.minimized && f.rect == start.rect;
         })) << testing::PrintToString(shell().frame(name).rect);
+        if (r.end == End::unattach) zandrel.signal(SIGTERM);
         const auto code = zandrel.wait_exit();
         EXPECT_TRUE(code && *code == 0) << log();
         EXPECT_NE(log().find("stopped answering"), std::string::npos) << log();
