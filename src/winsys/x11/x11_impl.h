@@ -185,6 +185,9 @@ struct Ours {
     bool focused = false;
     // What the window manager last said about it.
     bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
+    // WM_STATE has been Normal since it was last shown normally: until then an
+    // Iconic state is the window manager taking the window in, not a minimise.
+    bool seen_normal = false;
     // A window mapped to start iconic under a window manager that shows it
     // first is starting until this time, or until the window manager answers
     // the second request to iconify it: a Normal state meanwhile is its start,
