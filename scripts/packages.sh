@@ -81,3 +81,10 @@ zandrel_root_desktop_packages=("${zandrel_build_packages[@]}"
     dbus-daemon gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
     kwin-wayland libwayland-dev plasma-wayland-protocols plasma-integration kwin-style-breeze
     xdotool x11-utils)
+# `pkgbuild`: what sbuild's chroots hold before a build, build-essential and
+# apt, so that a source package's Build-Depends, installed from its
+# debian/control into a throwaway layer over the root, are all it builds with.
+zandrel_root_pkgbuild_packages=(build-essential)
+# `pkgcheck`: the release's own checkers of what was built: lintian, and
+# autopkgtest, which installs the package and its tests' Depends there.
+zandrel_root_pkgcheck_packages=(lintian autopkgtest)
