@@ -37,12 +37,17 @@ add_custom_target(zandrel_icons ALL DEPENDS ${zandrel_icon_files})
 configure_file(${zandrel_packaging}/zandrel.1.in ${zandrel_generated}/zandrel.1 @ONLY)
 configure_file(${zandrel_packaging}/zandrel.metainfo.xml.in
                ${zandrel_generated}/${ZANDREL_APPSTREAM_ID}.metainfo.xml @ONLY)
-# The package's changelog is written by hand; its newest entry must be this version.
-file(STRINGS ${zandrel_packaging}/changelog zandrel_changelog_top LIMIT_COUNT 1)
-if(NOT zandrel_changelog_top MATCHES "^zandrel \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog begins \"${zandrel_changelog_top}\": "
-                      "add an entry for version ${PROJECT_VERSION} on top")
+# Every file that names the release's version (NEWS, the changelogs, the spec, the
+# KWin script's metadata) must name this one.
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+                        -DVERSION=${PROJECT_VERSION} -P ${zandrel_packaging}/versions.cmake
+                RESULT_VARIABLE zandrel_versions_agree)
+if(NOT zandrel_versions_agree EQUAL 0)
+  message(FATAL_ERROR "the files above must name version ${PROJECT_VERSION}")
 endif()
+foreach(f NEWS debian/changelog packaging/rpm/zandrel.spec kwin-script/metadata.json)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+endforeach()
 
 # --- What is installed -------------------------------------------------------------------
 install(TARGETS zandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -93,7 +98,7 @@ set(CPACK_ZANDREL_GZIP "${ZANDREL_GZIP}")
 set(CPACK_ZANDREL_STRIP "${CMAKE_STRIP}")
 set(CPACK_ZANDREL_OVERRIDES ${CMAKE_CURRENT_SOURCE_DIR}/debian/zandrel.lintian-overrides)
 set(CPACK_ZANDREL_COPYRIGHT ${CMAKE_CURRENT_SOURCE_DIR}/debian/copyright)
-set(CPACK_ZANDREL_CHANGELOG ${zandrel_packaging}/changelog)
+set(CPACK_ZANDREL_CHANGELOG ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
 set(CPACK_ZANDREL_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_ZANDREL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zandrel)
 include(CPack)
@@ -116,10 +121,6 @@ if(BUILD_TESTING)
   add_test(NAME packaging.install_tree
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/install_test.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} ${ZANDREL_APPSTREAM_ID})
-  # Every file that names the release's version names this one.
-  add_test(NAME packaging.versions
-           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-                   -DVERSION=${PROJECT_VERSION} -P ${zandrel_packaging}/versions.cmake)
-  set_tests_properties(packaging.help_matches_manual packaging.install_tree packaging.versions
+  set_tests_properties(packaging.help_matches_manual packaging.install_tree
                        PROPERTIES LABELS unit)
 endif()

@@ -32,9 +32,9 @@ rm -rf "$out"
 mkdir -p "$out/result"
 out=$(cd "$out" && pwd)
 
-# The sources as a distribution takes them: the tarball as the orig tarball,
-# unpacked, its debian/ folder within.
-cp "$tarball" "$out/result/zandrel_$version.orig.tar.xz"
+# The sources: the tarball unpacked, its debian/ folder within. The package is
+# native (its version has no Debian revision), so dpkg-source makes the source
+# package's tarball of this tree.
 tar -xJf "$tarball" -C "$out/result"
 
 # in_layer ROOT LAYER SCRIPT: runs SCRIPT (bash) as root inside ROOT under a
