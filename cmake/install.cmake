@@ -4,12 +4,7 @@
 # Debian package CPack makes of the same files (cmake --build BUILD --target package).
 include(GNUInstallDirs)
 
-# Who makes the package and where the project lives, for the package's control
-# fields, its copyright file and the AppStream metadata.
-set(ZANDREL_MAINTAINER "Zandrel maintainers <maintainers@zandrel.example.org>"
-    CACHE STRING "The package's Maintainer field: name <address>")
-set(ZANDREL_HOMEPAGE "https://zandrel.example.org/"
-    CACHE STRING "The project's home page, ending in /")
+include(${CMAKE_CURRENT_LIST_DIR}/about.cmake)
 set(ZANDREL_SCREENSHOT_URL "${ZANDREL_HOMEPAGE}docs/openbox_attached.png"
     CACHE STRING "Where software centres fetch the screenshot (the README's picture)")
 # The AppStream component: a reverse domain name, kept once chosen.

@@ -23,7 +23,7 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # KWin, driven through its fake-input protocol (a small Wayland client built
 # from the protocol's description), and node for the KWin script's own test.
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
-    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm
+    gnome-shell gjs xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm
     kwin-wayland libwayland-dev plasma-wayland-protocols)
 # The window managers of the big desktops: Plasma's kwin_x11 with its Breeze
 # frames, mutter (GNOME on Xorg), Cinnamon's muffin and MATE's marco, which
@@ -88,3 +88,7 @@ zandrel_root_pkgbuild_packages=(build-essential)
 # `pkgcheck`: the release's own checkers of what was built: lintian, and
 # autopkgtest, which installs the package and its tests' Depends there.
 zandrel_root_pkgcheck_packages=(lintian autopkgtest)
+# `desktoppkg`: the desktop list with the tools that install the desktops' own
+# packages: Plasma's kpackagetool6 for the KWin script's, and gjs, which runs the
+# Shell's extensions service that `gnome-extensions` talks to.
+zandrel_root_desktoppkg_packages=("${zandrel_root_desktop_packages[@]}" kpackagetool6 gjs)
