@@ -83,7 +83,7 @@ status=0
 in_layer "$check_root" "$out/check-layer" "
     cd /result
     lintian --version
-    lintian --pedantic --info --display-experimental --fail-on error,warning \
+    lintian --pedantic --display-info --display-experimental --fail-on error,warning \
         zandrel_*.changes >lintian.txt 2>&1 || lintian_status=\$?
     cat lintian.txt
     [ \${lintian_status:-0} -eq 0 ] || { echo 'lintian failed'; exit 1; }

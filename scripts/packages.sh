@@ -39,11 +39,14 @@ command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
 zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
 # For the packages and their checks: CPack's Debian generator reads binaries with
-# file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
+# file and finds the dependencies with dpkg-shlibdeps; the spec file's build runs
 # rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
-# metadata and the packages (lintian, rpmlint); man to find the installed manual page.
+# metadata and the packages (lintian, rpmlint); man to find the installed manual page;
+# gnome-extensions (gnome-shell, with gjs for the Shell's extensions service) packs
+# the extension's zips, and with the headless GNOME Shell and KWin, kpackagetool5
+# and xdotool tries them and the KWin script's package.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
-    rpm rpmlint)
+    rpm rpmlint gnome-shell gjs dconf-cli dbus-daemon xwayland kwin-wayland kpackagetool5 xdotool)
 # The Windows packages and their checks (with the Windows build's packages above):
 # wixl builds the MSI, msitools' msiinfo and msidump read it, unzip opens the zip.
 zandrel_windows_package_packages=(wixl msitools unzip)
@@ -89,6 +92,7 @@ zandrel_root_pkgbuild_packages=(build-essential)
 # autopkgtest, which installs the package and its tests' Depends there.
 zandrel_root_pkgcheck_packages=(lintian autopkgtest)
 # `desktoppkg`: the desktop list with the tools that install the desktops' own
-# packages: Plasma's kpackagetool6 for the KWin script's, and gjs, which runs the
-# Shell's extensions service that `gnome-extensions` talks to.
-zandrel_root_desktoppkg_packages=("${zandrel_root_desktop_packages[@]}" kpackagetool6 gjs)
+# packages: Plasma's kpackagetool6 for the KWin script's, with kwin-common, whose
+# plugin tells it what a KWin/Script package holds; and gjs, which runs the Shell's
+# extensions service that `gnome-extensions` talks to.
+zandrel_root_desktoppkg_packages=("${zandrel_root_desktop_packages[@]}" kpackagetool6 kwin-common gjs)

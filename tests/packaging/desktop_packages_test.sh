@@ -123,7 +123,10 @@ gnome() {
 kwin() {
     local package=$1 zandrel=$2 tool plasma script=$XDG_DATA_HOME/kwin/scripts/zandrel
     if command -v kpackagetool6 >/dev/null; then tool=kpackagetool6 plasma=6; else tool=kpackagetool5 plasma=5; fi
-    echo "$(kwin_wayland --version 2>/dev/null), $tool: $(basename "$package")"
+    # The installed kwin_wayland may carry a file capability that a sandbox will not
+    # exec: a plain copy runs.
+    cp "$(command -v kwin_wayland)" "$dir/bin/kwin_wayland"
+    echo "$("$dir/bin/kwin_wayland" --version 2>/dev/null), $tool: $(basename "$package")"
     $tool --type KWin/Script --install "$package" >"$dir/install.log" 2>&1 || fail "$tool --install" "$dir/install.log"
     check "$tool --install put the script in the user's folder" \
         test -f "$script/metadata.json" -a -f "$script/contents/code/main.js"
@@ -132,13 +135,11 @@ kwin() {
     check "$tool --list names it" grep -qx zandrel <($tool --type KWin/Script --list 2>/dev/null | sed 's/^ *//')
 
     # Enabled as System Settings enables it; KWin starts a program of ours once
-    # XWayland is up, which tells the display. The installed kwin_wayland may carry
-    # a file capability that a sandbox will not exec: a plain copy runs.
+    # XWayland is up, which tells the display.
     printf '[Plugins]\nzandrelEnabled=true\n' >"$XDG_CONFIG_HOME/kwinrc"
     printf '#!/bin/sh\necho "$DISPLAY" >%s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
         "$dir" "$dir" "$dir" >"$dir/bin/tell-display"
     chmod +x "$dir/bin/tell-display"
-    cp "$(command -v kwin_wayland)" "$dir/bin/kwin_wayland"
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true \
         KDE_SESSION_VERSION=$plasma KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
     start kwin "$dir/bin/kwin_wayland" --virtual --xwayland --socket "$WAYLAND_DISPLAY" --width 1280 \
