@@ -12,7 +12,8 @@
 #   binary package holding DEB's files;
 # - the GNOME Shell extension's zips and the .kwinscript of BUILD installed and
 #   run on the headless desktops (tests/packaging/desktop_packages_test.sh): this
-#   machine's GNOME Shell and KWin, and GNOME 48 and KWin 6.3 in a Debian 13 root.
+#   machine's GNOME Shell and KWin, GNOME 48 and KWin 6.3 in a Debian 13 root, and
+#   GNOME 51 and KWin 6.7 in a sid root.
 #
 # What needs root (the roots, a build without network) is skipped without it,
 # and the test says so. The independent steps run at once; their accounts are
@@ -64,20 +65,22 @@ if [ $root -eq 1 ]; then
         step "debian-$suite" env DEB_BUILD_JOBS=$((jobs / 3 + 1)) \
             "$repo/scripts/debian_build.sh" "$suite" "$tarball" "$out/debian"
     done
-    # GNOME 48 and KWin 6.3: the program built there by Debian 13's compiler, the
-    # zips and the .kwinscript those made here.
-    step desktops-trixie "$repo/scripts/root.sh" run trixie desktoppkg --bind "$repo" --bind "$build" -- \
-        bash -euo pipefail -c '
-            repo=$1 build=$2
-            cmake -S "$repo" -B "$build/trixie" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-                -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$build/trixie.log" 2>&1 &&
-                cmake --build "$build/trixie" -j "$3" --target zandrel >>"$build/trixie.log" 2>&1 ||
-                { cat "$build/trixie.log"; exit 1; }
-            status=0
-            "$repo/tests/packaging/desktop_packages_test.sh" gnome "$build/extension-zips" || status=1
-            "$repo/tests/packaging/desktop_packages_test.sh" kwin "$build"/zandrel-*.kwinscript \
-                "$build/trixie/zandrel" || status=1
-            exit $status' desktops "$repo" "$build" $((jobs / 3 + 1))
+    # GNOME 48 and KWin 6.3 (Debian 13), GNOME 51 and KWin 6.7 (sid): the program
+    # built there by that release's compiler, the zips and the .kwinscript those made here.
+    for suite in trixie sid; do
+        step "desktops-$suite" "$repo/scripts/root.sh" run "$suite" desktoppkg --bind "$repo" --bind "$build" -- \
+            bash -euo pipefail -c '
+                repo=$1 build=$2 suite=$3
+                cmake -S "$repo" -B "$build/$suite" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+                    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$build/$suite.log" 2>&1 &&
+                    cmake --build "$build/$suite" -j "$4" --target zandrel >>"$build/$suite.log" 2>&1 ||
+                    { cat "$build/$suite.log"; exit 1; }
+                status=0
+                "$repo/tests/packaging/desktop_packages_test.sh" gnome "$build/extension-zips" || status=1
+                "$repo/tests/packaging/desktop_packages_test.sh" kwin "$build"/zandrel-*.kwinscript \
+                    "$build/$suite/zandrel" || status=1
+                exit $status' desktops "$repo" "$build" "$suite" $((jobs / 4 + 1))
+    done
 fi
 step desktops-host bash -c '"$1" gnome "$2/extension-zips"; a=$?; "$1" kwin "$2"/zandrel-*.kwinscript "$2/zandrel"; b=$?; [ $a -eq 0 ] && [ $b -eq 0 ]' \
     desktops "$repo/tests/packaging/desktop_packages_test.sh" "$build"
@@ -117,7 +120,9 @@ report desktops-host || failures=$((failures + 1))
 if [ $root -eq 1 ]; then
     echo "The desktops' packages on GNOME 48 and KWin 6.3 (Debian 13):"
     report desktops-trixie || failures=$((failures + 1))
+    echo "The desktops' packages on GNOME 51 and KWin 6.7 (sid):"
+    report desktops-sid || failures=$((failures + 1))
 else
-    echo "SKIPPED the desktops' packages in the Debian 13 root: that needs root."
+    echo "SKIPPED the desktops' packages in the Debian 13 and sid roots: they need root."
 fi
 [ "$failures" -eq 0 ]

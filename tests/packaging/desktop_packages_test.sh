@@ -79,10 +79,14 @@ within 10 test -S "$dir/session.bus" -a -S "$dir/system.bus" || fail "the privat
 gnome() {
     local zips=$1 major uuid zip ext
     major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
-    if [ "$major" -lt 45 ]; then uuid=zandrel@zandrel.org; else uuid=zandrel-gnome45@zandrel.org; fi
+    if [ "$major" -lt 45 ]; then uuid='zandrel@zandrel.org'; else uuid='zandrel-gnome45@zandrel.org'; fi
     zip=$zips/$uuid.shell-extension.zip
     ext=$XDG_DATA_HOME/gnome-shell/extensions/$uuid
     echo "GNOME Shell $major: $(basename "$zip")"
+    local versions
+    versions=$(python3 -c 'import json, sys, zipfile
+print(" ".join(json.loads(zipfile.ZipFile(sys.argv[1]).read("metadata.json"))["shell-version"]))' "$zip")
+    [[ " $versions " == *" $major "* ]] || fail "$(basename "$zip") is made for GNOME $versions, not $major"
     # No welcome dialog, no hot corner, user extensions allowed; none enabled yet.
     mkdir -p "$dir/settings" "$XDG_CONFIG_HOME/dconf"
     printf '%s\n' "[org/gnome/shell]" "disable-user-extensions=false" \
@@ -157,8 +161,9 @@ kwin() {
     DISPLAY=$(cat "$dir/display") start zandrel "$zandrel"
     dialog() { DISPLAY=$(cat "$dir/display") xdotool search --name '^Zandrel$' >/dev/null 2>&1; }
     within 20 dialog || fail "zandrel's dialog did not come" "$dir/zandrel.log"
+    through_script() { has_owner org.zandrel.KWin && [ ! -s "$dir/zandrel.log" ]; }
     check "zandrel works through the installed script (it owns org.zandrel.KWin, and says nothing)" \
-        eval 'has_owner org.zandrel.KWin && [ ! -s "$dir/zandrel.log" ]'
+        through_script
     [ ! -s "$dir/zandrel.log" ] || sed 's/^/    zandrel: /' "$dir/zandrel.log"
 
     $tool --type KWin/Script --remove zandrel >"$dir/remove.log" 2>&1 || fail "$tool --remove" "$dir/remove.log"
