@@ -56,8 +56,8 @@ report() {
 # with /usr/bin/git covered, and a network namespace with no link.
 rpm_build=("$repo/scripts/rpm_build.sh" "$tarball" "$out/rpm")
 if [ $root -eq 1 ]; then
-    rpm_build=(unshare -m -n bash -c 'mount --make-rprivate / && mount --bind /dev/null /usr/bin/git &&
-        exec "$@"' rpm_build "${rpm_build[@]}")
+    rpm_build=(unshare -m -n bash -c 'mount --make-rprivate / &&
+        { [ ! -e /usr/bin/git ] || mount --bind /dev/null /usr/bin/git; } && exec "$@"' rpm_build "${rpm_build[@]}")
 fi
 step rpm env RPM_BUILD_JOBS=$((jobs / 3 + 1)) "${rpm_build[@]}"
 if [ $root -eq 1 ]; then
