@@ -4,7 +4,7 @@
 add_test(NAME gnome_extension.legacy
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tests/gnome_extension/legacy_test.sh
                  ${CMAKE_CURRENT_LIST_DIR}/legacy.cmake)
-set_tests_properties(gnome_extension.legacy PROPERTIES LABELS gnome_extension)
+set_tests_properties(gnome_extension.legacy PROPERTIES LABELS "gnome_extension;unit")
 
 # The ES-module extension is type-checked against the typings of each GNOME
 # Shell it is made for that has typings published (none for 51 yet). Each test
