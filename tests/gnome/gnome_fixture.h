@@ -35,7 +35,8 @@ inline const std::vector<std::string> kMonitors = ZANDREL_GNOME_MONITORS;
 inline constexpr int kScreenW = 1280, kScreenH = 720;  // the first monitor
 inline constexpr char kUuid[] = "zandrel@zandrel.org";  // the legacy extension GNOME 43 runs
 inline constexpr char kModuleUuid[] = "zandrel-gnome45@zandrel.org";  // GNOME 45 and later
-inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";
+inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";  // the harness, 43 and 44
+inline constexpr char kTestModuleUuid[] = "zandrel-test45@zandrel.org";  // the harness, 45 on
 
 // Keysyms as the virtual keyboard takes them.
 inline constexpr uint32_t kF7 = 0xffc4, kControlL = 0xffe3;
@@ -309,9 +310,25 @@ public:
         if (r) g_variant_get(r.get(), "((iiii))", &x, &y, &w, &h);
         return rect_of(x, y, w, h);
     }
+    // The Shell's major version (43, 48, 51 ...); 0 if it does not say.
+    int version() const
+    {
+        Variant r = call("Get", g_variant_new("(ss)", "org.gnome.Shell", "ShellVersion"), "(v)",
+                         nullptr, "org.gnome.Shell", "/org/gnome/Shell",
+                         "org.freedesktop.DBus.Properties");
+        if (!r) return 0;
+        Variant v(g_variant_get_child_value(r.get(), 0));
+        Variant s(g_variant_get_variant(v.get()));
+        return g_variant_is_of_type(s.get(), G_VARIANT_TYPE_STRING)
+                   ? std::atoi(g_variant_get_string(s.get(), nullptr))
+                   : 0;
+    }
+    // Our extension that this Shell runs, and the one it holds out of date.
+    const char* running_uuid() const { return version() >= 45 ? kModuleUuid : kUuid; }
+    const char* other_uuid() const { return version() >= 45 ? kUuid : kModuleUuid; }
     bool set_extension(bool enabled) const
     {
-        call("SetExtension", g_variant_new("(sb)", kUuid, enabled), "()");
+        call("SetExtension", g_variant_new("(sb)", running_uuid(), enabled), "()");
         return eventually([&] { return extension_on_bus() == enabled; });
     }
     bool extension_on_bus() const
@@ -456,9 +473,19 @@ private:
         if (!install(kUuid, {"extension.js"}) ||
             !install(kModuleUuid, {"extension.js", "service.js"}))
             return false;
+        // The harness in both forms too: the ES module as written, the legacy
+        // script as the build makes it.
+        const std::string harness = ZANDREL_SOURCE_DIR "/tests/gnome/extension/";
+        const std::string legacy = ZANDREL_BINARY_DIR "/tests/gnome/" + std::string(kTestUuid);
         std::error_code ec;
-        fs::copy(ZANDREL_SOURCE_DIR "/tests/gnome/extension", ext + kTestUuid,
-                 fs::copy_options::recursive, ec);
+        for (const char* uuid : {kTestUuid, kTestModuleUuid}) fs::create_directories(ext + uuid, ec);
+        for (const char* file : {"harness.js", "extension.js", "metadata.json"}) {
+            if (!ec) fs::copy_file(harness + file, ext + kTestModuleUuid + "/" + file, ec);
+        }
+        if (!ec) fs::copy_file(legacy + "/extension.js", ext + kTestUuid + "/extension.js", ec);
+        if (!ec) {
+            fs::copy_file(harness + "legacy/metadata.json", ext + kTestUuid + "/metadata.json", ec);
+        }
         if (ec) m_failure = "cannot install the harness extension: " + ec.message();
         return !ec;
     }
@@ -471,7 +498,7 @@ private:
         std::ofstream(m_dir + "/settings/00-tests")
             << "[org/gnome/shell]\n"
             << "enabled-extensions=['" << kUuid << "', '" << kModuleUuid << "', '" << kTestUuid
-            << "']\n"
+            << "', '" << kTestModuleUuid << "']\n"
             << "disable-user-extensions=false\n"
             << "welcome-dialog-last-shown-version='999'\n"
             << "[org/gnome/desktop/interface]\n"
