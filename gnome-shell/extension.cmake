@@ -13,10 +13,10 @@
 include(GNUInstallDirs)
 set(ZANDREL_EXTENSION_UUID_LEGACY zandrel@zandrel.org)
 set(ZANDREL_EXTENSION_UUID zandrel-gnome45@zandrel.org)
-# The Shell versions each one lists. Each version of the ES module's is
-# type-checked against its own typings (gnome-shell/tests.cmake).
+# The Shell versions each one lists. Each version of the ES module's that has
+# typings is type-checked against them (gnome-shell/tests.cmake).
 set(ZANDREL_SHELL_VERSIONS_LEGACY 43 44)
-set(ZANDREL_SHELL_VERSIONS_MODULE 45 46 47 48 49)
+set(ZANDREL_SHELL_VERSIONS_MODULE 45 46 47 48 49 50 51)
 set(zandrel_shell_src ${CMAKE_CURRENT_LIST_DIR})
 set(zandrel_shell_bin ${CMAKE_BINARY_DIR}/gnome-shell)
 
