@@ -403,6 +403,17 @@ private:
             g_error_free(error);
             return;
         }
+        // What the bus starts (dconf's writer among them) has the session's
+        // HOME and folders, so that a setting written goes to the session's.
+        GVariantBuilder activation;
+        g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
+        for (const std::string& var : m_env) {
+            const size_t eq = var.find('=');
+            g_variant_builder_add(&activation, "{ss}", var.substr(0, eq).c_str(),
+                                  var.substr(eq + 1).c_str());
+        }
+        call("UpdateActivationEnvironment", g_variant_new("(a{ss})", &activation), "()", nullptr,
+             "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus");
         std::vector<std::string> argv{"gnome-shell", "--headless", "--wayland",
                                       "--wayland-display=zandrel-" + std::to_string(getpid())};
         for (const std::string& m : kMonitors) {

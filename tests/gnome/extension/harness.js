@@ -52,6 +52,8 @@ const IFACE = `<node>
   <method name="Minimized"><arg type="s" direction="in" name="title"/><arg type="b" direction="out"/></method>
   <method name="Panel"><arg type="(iiii)" direction="out"/></method>
   <method name="Screenshot"><arg type="s" direction="in" name="path"/><arg type="b" direction="out"/></method>
+  <method name="Reload"><arg type="s" direction="in" name="uuid"/><arg type="s" direction="in" name="dir"/></method>
+  <method name="Lock"><arg type="b" direction="in" name="locked"/><arg type="b" direction="out"/></method>
 </interface>
 </node>`;
 
@@ -182,6 +184,43 @@ export class Harness {
         const box = Main.layoutManager.panelBox;
         const [x, y] = box.get_transformed_position();
         return [x, y, box.width, box.height];
+    }
+
+    // The Shell forgets an installed extension, as if it had come after the
+    // login, and with a folder reads it again from there, as at a login.
+    // Loading and unloading are asynchronous from GNOME 45 on.
+    async ReloadAsync([uuid, dir], invocation) {
+        try {
+            const manager = Main.extensionManager;
+            const old = manager.lookup(uuid);
+            if (old) await manager.unloadExtension(old);
+            if (dir) {
+                const type = old ? old.type : 2;  // the user's own
+                await manager.loadExtension(
+                    manager.createExtensionObject(uuid, Gio.File.new_for_path(dir), type));
+            }
+            invocation.return_value(null);
+        } catch (e) {
+            invocation.return_error_literal(Gio.DBusError, Gio.DBusError.FAILED, String(e));
+        }
+    }
+
+    // Locks the screen, or takes the lock away as an unlock does: the Shell
+    // turns off every extension that does not serve its lock screen, and on
+    // again after. This harness serves it, so as to stay. A Shell with no
+    // display manager and no logind has no lock screen; it enters and leaves
+    // the lock screen's session mode alone, which is what the extensions see.
+    Lock(locked) {
+        const mode = 'unlock-dialog';
+        if (Main.screenShield) {
+            if (locked) Main.screenShield.lock(false);
+            else Main.screenShield.deactivate(false);
+        } else if (locked && Main.sessionMode.currentMode !== mode) {
+            Main.sessionMode.pushMode(mode);
+        } else if (!locked && Main.sessionMode.currentMode === mode) {
+            Main.sessionMode.popMode(mode);
+        }
+        return true;
     }
 
     ScreenshotAsync([path], invocation) {
