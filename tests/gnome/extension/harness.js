@@ -24,6 +24,7 @@ const IFACE = `<node>
     <arg type="i" direction="out"/><arg type="i" direction="out"/><arg type="u" direction="out" name="mods"/>
   </method>
   <method name="Grabbed"><arg type="b" direction="out"/></method>
+  <method name="TakeF7"><arg type="b" direction="in" name="take"/><arg type="b" direction="out"/></method>
   <method name="Key"><arg type="u" direction="in" name="keyval"/><arg type="b" direction="in" name="down"/></method>
   <method name="HasShown"><arg type="s" direction="in" name="title"/><arg type="b" direction="out"/></method>
   <method name="Frame">
@@ -69,6 +70,7 @@ function shownOfClass(wmClass) {
 
 export class Harness {
     constructor() {
+        this._f7 = 0;  // the action of the harness's own grab of F7
         // Mutter places a window when it first shows; a move before that is lost.
         this._shown = new WeakSet();
         for (const w of global.display.list_all_windows()) this._shown.add(w);
@@ -87,6 +89,7 @@ export class Harness {
     }
 
     destroy() {
+        this.TakeF7(false);
         global.display.disconnect(this._createdId);
         Gio.bus_unown_name(this._owner);
         this._dbus.unexport();
@@ -112,6 +115,18 @@ export class Harness {
     Grabbed() {
         return Object.entries(Main.wm._allowedKeybindings).some(([name, modes]) =>
             name.startsWith('external-grab-') && modes !== Shell.ActionMode.NONE);
+    }
+
+    // Takes F7 as another program's shortcut would, so that the Shell refuses
+    // the key to anyone else; or gives it back.
+    TakeF7(take) {
+        if (take && !this._f7) {
+            this._f7 = global.display.grab_accelerator('F7', Meta.KeyBindingFlags.NONE);
+        } else if (!take && this._f7) {
+            global.display.ungrab_accelerator(this._f7);
+            this._f7 = 0;
+        }
+        return Boolean(this._f7) === take;
     }
 
     Key(keyval, down) {
