@@ -1,5 +1,6 @@
-// Pick mode on a headless GNOME Shell when F7 is another program's: the Shell
-// refuses zandrel's grab, and zandrel asks for it again only after a change,
+// Pick mode on a headless GNOME Shell: started with no title, the dialog stays
+// shown while the pointer moves; and when F7 is another program's, the Shell
+// refuses zandrel's grab, which zandrel asks for again only after a change,
 // never at every tick; once F7 is free and something changes, it picks.
 #include "gnome/gnome_fixture.h"
 
@@ -8,6 +9,20 @@ namespace {
 using namespace gt;
 
 class GnomePick : public GnomeTest {};
+
+// Mutter takes our new dialog in as Iconic for a few ms before it shows it:
+// that is no minimise, and the dialog does not fold when the pointer moves.
+TEST_F(GnomePick, WithNoTitleTheDialogStaysShownAsThePointerMoves)
+{
+    start_zandrel({});
+    ASSERT_TRUE(eventually([&] { return shell().dialog().has_value(); })) << log();
+    for (const Point p : {Point{100, 400}, Point{900, 500}, Point{kScreenW / 2, 10}}) {
+        shell().pointer_to(p);
+        EXPECT_TRUE(holds_for([&] { return shell().dialog().has_value(); }, 300))
+            << "folded with the pointer at " << p.x << "," << p.y;
+    }
+    EXPECT_FALSE(shell().minimized("Zandrel"));
+}
 
 // Refused, the grab is not asked for again while nothing changes: ten ticks
 // of pick mode put nothing on the bus. Given back by the other program, F7 is
