@@ -35,8 +35,8 @@ TEST_F(GnomePick, ARefusedGrabIsAskedForAgainOnAChangeNotAtEveryTick)
     ASSERT_TRUE(eventually([&] { return shell().dialog().has_value(); })) << log();
     EXPECT_TRUE(eventually([&] { return log().find("F7") != std::string::npos; })) << log();
     EXPECT_FALSE(shell().grabbed());
-    const auto monitor = BusCounter::monitor(shell().bus_address(),
-                                             shell().bus_names_of(zandrel.pid()));
+    const auto monitor =
+        BusCounter::monitor(shell().bus_address(), shell().bus_names_of(zandrel.pid()));
     ASSERT_TRUE(monitor->ok());
     EXPECT_TRUE(holds_for([&] { return monitor->count() == 0; }, 1000))
         << monitor->count() << " messages in 10 ticks";
