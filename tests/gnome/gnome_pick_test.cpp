@@ -19,9 +19,9 @@ TEST_F(GnomePick, WithNoTitleTheDialogStaysShownAsThePointerMoves)
     for (const Point p : {Point{100, 400}, Point{900, 500}, Point{kScreenW / 2, 10}}) {
         shell().pointer_to(p);
         EXPECT_TRUE(holds_for([&] { return shell().dialog().has_value(); }, 300))
-            << "folded with the pointer at " << p.x << "," << p.y;
+            << "folded with the pointer at " << p.x << "," << p.y << "; " << log();
     }
-    EXPECT_FALSE(shell().minimized("Zandrel"));
+    EXPECT_FALSE(shell().minimized("Zandrel")) << log();
 }
 
 // Refused, the grab is not asked for again while nothing changes: ten ticks
