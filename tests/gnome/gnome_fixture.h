@@ -221,6 +221,15 @@ public:
         if (r) g_variant_get(r.get(), "(b)", &g);
         return g;
     }
+    // The harness takes F7 itself (or gives it back), as a shortcut of another
+    // program would hold it.
+    bool take_f7(bool take) const
+    {
+        Variant r = call("TakeF7", g_variant_new("(b)", take), "(b)");
+        gboolean ok = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &ok);
+        return ok;
+    }
     std::pair<Point, unsigned> where() const
     {
         Variant r = call("Where", nullptr, "(iiu)");

@@ -235,7 +235,14 @@ public:
 
     // F7 reaches the extension only through a grab that takes the key from
     // every application: it is taken when the program asks, and given back
-    // once the program has stopped asking (see wait()).
+    // once the program has stopped asking (see wait()). A grab the Shell
+    // refused (F7 is another's) is asked for again only after a change:
+    //
+    //   grab refused, then              asked for again
+    //   the program asks at each tick   no
+    //   our window gains or loses focus at the next ask
+    //   the extension comes back        at the next ask
+    //   the program stops asking        when it asks again (a new pick)
     bool key_down(Key key) override
     {
         if (away() && m_watched.empty()) return m_own->key_down(key);
@@ -245,7 +252,7 @@ public:
         case Key::control: return input().keys & kKeyControl;
         case Key::f7:
             m_f7_asked = true;
-            if (!m_f7_grabbed) set_f7_grab(true);
+            if (!m_f7_grabbed && !m_f7_refused) set_f7_grab(true);
             return input().keys & kKeyF7;
         }
         return false;
@@ -390,7 +397,9 @@ public:
 
     // Each wait ends what the program read since the last one: the answers
     // cached meanwhile go, and a read of the input without a question about F7
-    // counts toward giving the grab back. A change of the extension's owner
+    // counts toward giving the grab back (or toward asking for a refused one
+    // again); a change of focus of our own windows lets a refused grab be asked
+    // for again. A change of the extension's owner
     // is followed first.
     bool wait(int64_t deadline_ms, Event& out) override
     {
@@ -398,19 +407,24 @@ public:
         if (m_input) {
             if (m_f7_asked) {
                 m_f7_quiet = 0;
-            } else if (m_f7_grabbed && ++m_f7_quiet >= kF7QuietReads) {
-                set_f7_grab(false);
+            } else if ((m_f7_grabbed || m_f7_refused) && ++m_f7_quiet >= kF7QuietReads) {
+                if (m_f7_grabbed) set_f7_grab(false);
+                m_f7_refused = false;
             }
         }
         m_f7_asked = false;
         if (m_lost) {
             m_lost = false;
             m_f7_grabbed = false;
+            m_f7_refused = false;
             m_guards.clear();
         }
         m_input.reset();
         forget();
-        return m_own->wait(deadline_ms, out);
+        const bool got = m_own->wait(deadline_ms, out);
+        if (got && (out.type == Event::Type::focus_in || out.type == Event::Type::focus_out))
+            m_f7_refused = false;
+        return got;
     }
 
     // --- Our own top-levels --------------------------------------------------------
@@ -479,6 +493,7 @@ private:
         m_peer = trusted;
         m_lost = false;
         m_f7_grabbed = false;
+        m_f7_refused = false;
         m_guards.clear();
         subscribe();
     }
@@ -634,6 +649,7 @@ private:
         Variant reply = call("GrabF7", g_variant_new("(b)", grab), "(b)");
         if (reply) g_variant_get(reply.get(), "(b)", &ok);
         m_f7_grabbed = grab && ok;
+        m_f7_refused = grab && !ok;
         m_f7_quiet = 0;
         if (grab && reply && !ok && !m_f7_reported) {
             m_f7_reported = true;
@@ -685,6 +701,7 @@ private:
     int m_scale = 1;
     bool m_f7_asked = false;
     bool m_f7_grabbed = false;
+    bool m_f7_refused = false;  // the Shell refused the grab, and nothing has changed since
     int m_f7_quiet = 0;
     bool m_reported = false;
     bool m_stranger_reported = false;

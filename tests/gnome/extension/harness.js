@@ -24,6 +24,7 @@ const IFACE = `<node>
     <arg type="i" direction="out"/><arg type="i" direction="out"/><arg type="u" direction="out" name="mods"/>
   </method>
   <method name="Grabbed"><arg type="b" direction="out"/></method>
+  <method name="TakeF7"><arg type="b" direction="in" name="take"/><arg type="b" direction="out"/></method>
   <method name="Key"><arg type="u" direction="in" name="keyval"/><arg type="b" direction="in" name="down"/></method>
   <method name="HasShown"><arg type="s" direction="in" name="title"/><arg type="b" direction="out"/></method>
   <method name="Frame">
@@ -69,6 +70,7 @@ function shownOfClass(wmClass) {
 
 export class Harness {
     constructor() {
+        this._f7 = 0;  // the action of the harness's own grab of F7
         // Mutter places a window when it first shows; a move before that is lost.
         this._shown = new WeakSet();
         for (const w of global.display.list_all_windows()) this._shown.add(w);
@@ -87,6 +89,7 @@ export class Harness {
     }
 
     destroy() {
+        this.TakeF7(false);
         global.display.disconnect(this._createdId);
         Gio.bus_unown_name(this._owner);
         this._dbus.unexport();
@@ -112,6 +115,18 @@ export class Harness {
     Grabbed() {
         return Object.entries(Main.wm._allowedKeybindings).some(([name, modes]) =>
             name.startsWith('external-grab-') && modes !== Shell.ActionMode.NONE);
+    }
+
+    // Takes F7 as another program's shortcut would, so that the Shell refuses
+    // the key to anyone else; or gives it back.
+    TakeF7(take) {
+        if (take && !this._f7) {
+            this._f7 = global.display.grab_accelerator('F7', Meta.KeyBindingFlags.NONE);
+        } else if (!take && this._f7) {
+            global.display.ungrab_accelerator(this._f7);
+            this._f7 = 0;
+        }
+        return Boolean(this._f7) === take;
     }
 
     Key(keyval, down) {
@@ -150,13 +165,9 @@ export class Harness {
     }
 
     // Unminimises the windows with this title, as a click on an icon would.
-    // Outside an event the Shell's current time is 0 or stale, which mutter 48
-    // takes for a request older than the last input and answers by marking the
-    // window urgent instead; a click's timestamp is now, as the X server's is.
     Restore(title) {
-        const now = global.display.get_current_time_roundtrip();
         for (const w of global.display.list_all_windows()) {
-            if (w.get_title() === title && w.minimized) w.activate(now);
+            if (w.get_title() === title && w.minimized) w.activate(global.get_current_time());
         }
     }
 
