@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "compositor/session.h"
 
@@ -406,6 +407,7 @@ private:
                 g_variant_get(r.get(), "(&s&sb)", &display, &xauthority, &done);
                 m_display = display;
                 m_xauthority = xauthority;
+                if (m_display.empty()) xwayland_of(m_shell.pid(), m_display, m_xauthority);
                 return done && !m_display.empty();
             },
             60000);
@@ -416,6 +418,32 @@ private:
         m_env.push_back("XAUTHORITY=" + m_xauthority);
         if (!eventually([&] { return extension_on_bus(); }))
             m_failure = "our extension did not start";
+    }
+
+    // The display and the authority file of the Xwayland that `shell` runs,
+    // from its command line (":0 -rootless ... -auth FILE"): GNOME 48 and
+    // later start it with the Shell but name it only to the programs they
+    // launch, not in the Shell's own environment.
+    static void xwayland_of(pid_t shell, std::string& display, std::string& xauthority)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string proc = entry.path().string();
+            if (read_file(proc + "/comm") != "Xwayland\n") continue;
+            // The parent is the fourth field of stat, after "(comm)" and the state.
+            const std::string stat = read_file(proc + "/stat");
+            const size_t end = stat.rfind(')');
+            if (end == std::string::npos || std::atoi(stat.c_str() + end + 4) != shell) continue;
+            std::vector<std::string> args;
+            std::istringstream cmdline(read_file(proc + "/cmdline"));
+            for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+            for (size_t i = 1; i < args.size(); ++i) {
+                if (args[i].starts_with(":") && display.empty()) display = args[i];
+                if (args[i] == "-auth" && i + 1 < args.size()) xauthority = args[i + 1];
+            }
+            return;
+        }
     }
 
     ~Shell()
