@@ -19,14 +19,15 @@ if(ZANDREL_ROOT_TESTS AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
                LABELS root-${suite})
     add_test(NAME root-${suite}-build
              COMMAND ${in_root} build ${suite} ${CMAKE_SOURCE_DIR} ${build} ${ZANDREL_ROOT_BUILD_JOBS})
-    # Making a root takes about a minute, and the build a few more.
+    # Making a root takes about a minute, and the build one more: started
+    # first (the highest cost), so that the rest of the run overlaps them.
     set_tests_properties(root-${suite}-build PROPERTIES ${common} FIXTURES_SETUP root-${suite}
-                         TIMEOUT 1200 PROCESSORS ${ZANDREL_ROOT_BUILD_JOBS})
+                         TIMEOUT 1200 PROCESSORS ${ZANDREL_ROOT_BUILD_JOBS} COST 10000)
     foreach(area gnome gnome_monitors kwin)
       add_test(NAME root-${suite}-${area}
                COMMAND ${in_root} run ${suite} ${CMAKE_SOURCE_DIR} ${build} ${build}/test_${area})
       set_tests_properties(root-${suite}-${area} PROPERTIES ${common}
-                           FIXTURES_REQUIRED root-${suite} TIMEOUT 600)
+                           FIXTURES_REQUIRED root-${suite} TIMEOUT 600 COST 5000)
     endforeach()
   endforeach()
 endif()

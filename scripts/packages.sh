@@ -73,6 +73,8 @@ zandrel_install_missing() {
         apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# What scripts/root.sh needs on the host to make the roots below.
+zandrel_roots_packages=(mmdebstrap)
 # The Debian roots of other releases (scripts/root.sh makes them with mmdebstrap,
 # LIST naming one of these): `desktop` holds what the build, the GNOME Shell and
 # KWin end-to-end tests need (plasma-integration, without which KWin 6 under
