@@ -83,3 +83,6 @@ zandrel_root_desktop_packages=("${zandrel_build_packages[@]}"
     dbus-daemon gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
     kwin-wayland libwayland-dev plasma-wayland-protocols plasma-integration kwin-style-breeze
     xdotool x11-utils)
+# `e2e`: the same with what the GNOME and KWin end-to-end tests run besides,
+# xterm, the X11 target with a frame of the compositor's own.
+zandrel_root_e2e_packages=("${zandrel_root_desktop_packages[@]}" xterm)

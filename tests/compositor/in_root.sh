@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The GNOME Shell and KWin end-to-end tests in a root of another Debian
-# release (scripts/root.sh, package list `desktop`), built there by that
+# release (scripts/root.sh, package list `e2e`), built there by that
 # release's compiler with warnings as errors.
 #
 #   in_root.sh build SUITE SOURCE_DIR BUILD_DIR JOBS
@@ -20,7 +20,7 @@ root_sh=$here/../../scripts/root.sh
 what=$1 suite=$2 source=$3 build=$4
 shift 4
 export ZANDREL_ROOTS_DIR=${ZANDREL_ROOTS_DIR:-${ZANDREL_ROOTS_DEFAULT:-$build/../roots}}
-list=desktop
+list=e2e
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "in_root.sh: the roots of other Debian releases need root (mmdebstrap, unshare, chroot); skipped" >&2

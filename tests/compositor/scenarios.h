@@ -281,6 +281,12 @@ TYPED_TEST_P(Scenarios, TheTargetGoesBackHoweverZandrelLetsGo)
 TYPED_TEST_P(Scenarios, WithoutItsExtensionItSaysHowAndRunsOnX11)
 {
     ASSERT_TRUE(this->set_service(false));
+    // On again however the test ends, so that the tests after it have it.
+    bool off = true;
+    const ct::AtExit back_on([&] {
+        this->m_zandrel.kill_group();
+        if (off) this->set_service(true);
+    });
     const std::string name = this->title("x11 target");
     const auto start = this->start_x11(name, TypeParam::kHome);
     ASSERT_TRUE(start.found);
@@ -295,6 +301,7 @@ TYPED_TEST_P(Scenarios, WithoutItsExtensionItSaysHowAndRunsOnX11)
     EXPECT_TRUE(this->dodged_on_x11(name, start.rect));
     this->m_zandrel.kill_group();
     EXPECT_TRUE(this->set_service(true));
+    off = false;
 }
 
 REGISTER_TYPED_TEST_SUITE_P(Scenarios, CommandLineAttachAndTheFourCornersExactToTheFrame,

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x11/zandrel_fixture.h"
@@ -132,6 +133,19 @@ protected:
 private:
     std::string m_log;
     int m_runs = 0;
+};
+
+// Calls `f` when it goes out of scope, however the scope is left.
+template <class F>
+class AtExit {
+public:
+    explicit AtExit(F f) : m_f(std::move(f)) {}
+    ~AtExit() { m_f(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    F m_f;
 };
 
 // The kinds of native Wayland target a rig can start: a GTK 3 window, foot.
