@@ -13,6 +13,16 @@ if(ZANDREL_ROOT_TESTS AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
   # processors CTest counts it as.
   set(ZANDREL_ROOT_BUILD_JOBS 4 CACHE STRING "Parallel jobs of the build inside each root")
   set(in_root ${CMAKE_SOURCE_DIR}/tests/compositor/in_root.sh)
+  # Every test binary of a GNOME or KWin area (tests/gnome*/, tests/kwin*/),
+  # whether or not this machine's own desktop runs it.
+  file(GLOB root_areas LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/tests
+       ${CMAKE_SOURCE_DIR}/tests/gnome* ${CMAKE_SOURCE_DIR}/tests/kwin*)
+  foreach(area ${root_areas})
+    file(GLOB area_sources ${CMAKE_SOURCE_DIR}/tests/${area}/*.cpp)
+    if(NOT area_sources)
+      list(REMOVE_ITEM root_areas ${area})
+    endif()
+  endforeach()
   foreach(suite ${ZANDREL_ROOT_SUITES})
     set(build ${CMAKE_BINARY_DIR}/root-${suite})
     set(common ENVIRONMENT "ZANDREL_ROOTS_DEFAULT=${CMAKE_BINARY_DIR}/roots" SKIP_RETURN_CODE 77
@@ -23,7 +33,7 @@ if(ZANDREL_ROOT_TESTS AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
     # first (the highest cost), so that the rest of the run overlaps them.
     set_tests_properties(root-${suite}-build PROPERTIES ${common} FIXTURES_SETUP root-${suite}
                          TIMEOUT 1200 PROCESSORS ${ZANDREL_ROOT_BUILD_JOBS} COST 10000)
-    foreach(area gnome gnome_monitors kwin)
+    foreach(area ${root_areas})
       add_test(NAME root-${suite}-${area}
                COMMAND ${in_root} run ${suite} ${CMAKE_SOURCE_DIR} ${build} ${build}/test_${area})
       set_tests_properties(root-${suite}-${area} PROPERTIES ${common}
