@@ -35,6 +35,7 @@ build)
     # A root that cannot be made (no mirror, no network) fails here, and
     # with it every test that needs the root.
     "$root_sh" make "$suite" "$list" >/dev/null
+    # shellcheck disable=SC2016  # the inner shell expands its own arguments
     exec "$root_sh" run "$suite" "$list" "${binds[@]}" -- sh -c '
         set -e
         cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DZANDREL_ROOT_TESTS=OFF >"$2/configure.log" 2>&1 ||

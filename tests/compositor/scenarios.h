@@ -220,7 +220,7 @@ TYPED_TEST_P(Scenarios, TheTargetGoesBackHoweverZandrelLetsGo)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::string name = this->title(std::string("Gtk let go ") + char('a' + (&r - rows)));
+        const std::string name = this->title("Gtk let go");
         const auto start = this->start_gtk(name, TypeParam::kHome);
         ASSERT_TRUE(start.found);
         const bool by_signal = r.how == How::sigterm || r.how == How::sigkill;
