@@ -276,10 +276,12 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
              g_variant_new("(su)", kTestName, 4u), "(u)");
 
         // KWin starts the program given after its options once Wayland and
-        // XWayland are up, with DISPLAY set: that is how XWayland's display is learnt.
+        // XWayland are up, with DISPLAY set: that is how XWayland's display is
+        // learnt. It then waits for good in a session of its own, out of KWin's
+        // group, so its pid is kept for the end.
         const std::string tell = m_dir + "/bin/tell-display";
-        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir << "/display.tmp\nmv "
-                            << m_dir << "/display.tmp " << m_dir
+        std::ofstream(tell) << "#!/bin/sh\necho $$ > " << m_dir << "/tell.pid\necho \"$DISPLAY\" > "
+                            << m_dir << "/display.tmp\nmv " << m_dir << "/display.tmp " << m_dir
                             << "/display\nexec sleep 1000000\n";
         fs::permissions(tell, fs::perms::owner_all);
         m_kwin = Process({kwin, "--virtual", "--xwayland", "--socket", socket, "--width",
@@ -302,6 +304,8 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
     ~Kwin()
     {
         m_kwin.kill_group();
+        if (const int tell = std::atoi(read_file(m_dir + "/tell.pid").c_str()); tell > 0)
+            kill(tell, SIGKILL);
         ct::end_session(m_dir, m_bus, m_buses);
     }
 
