@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -93,6 +94,14 @@ public:
 #ifdef ZANDREL_HAVE_KEYSTATE
         m_keystate = KeyState::open();
 #endif
+        // Plasma 6's global shortcuts say a bare CTRL is released as soon as
+        // it is pressed: there, only the keystate tells that CTRL is held.
+        const char* plasma = std::getenv("KDE_SESSION_VERSION");
+        if (!m_keystate && plasma && std::atoi(plasma) >= 6)
+            std::fprintf(stderr,
+                         "zandrel: KWin does not let zandrel read the keyboard's state "
+                         "(org_kde_kwin_keystate), so holding CTRL may not keep the window in "
+                         "place; it lets programs whose zandrel.desktop names that interface\n");
     }
 
     // What was queued goes to the script before the program ends, and last
