@@ -10,45 +10,8 @@ namespace {
 
 using namespace kt;
 
-inline constexpr Point kHome{300, 200};
-
-class PlasmaApi : public ct::SessionTest<Kwin> {
+class PlasmaApi : public KwinTest {
 protected:
-    void SetUp() override
-    {
-        if (!Kwin::installed()) GTEST_SKIP() << "kwin_wayland is not installed";
-        ASSERT_TRUE(kwin().ok()) << kwin().failure();
-        m_hands = std::make_unique<Hands>(kwin());
-        park();
-    }
-    void TearDown() override
-    {
-        m_zandrel.kill_group();
-        m_targets.clear();
-        m_hands.reset();
-    }
-
-    const Kwin& kwin() { return Kwin::get(); }
-    Frame start_gtk(const std::string& title, Point at)
-    {
-        m_targets.push_back(
-            kwin().start({"/usr/bin/python3", ZANDREL_SOURCE_DIR "/tests/gnome/target.py", title,
-                          "300", "200", keylog(title)},
-                         keylog(title) + ".log", {"GDK_BACKEND=wayland"}));
-        if (!eventually([&] { return kwin().frame(title).found; }, 15000)) return Frame{};
-        if (!kwin().place(title, at)) return Frame{};
-        return kwin().frame(title);
-    }
-    // The pointer at `p`, once KWin has it there (a new device's first motion may be lost).
-    void pointer_to(Point p)
-    {
-        eventually([&] {
-            m_hands->move(p);
-            return kwin().ask("return [workspace.cursorPos.x, workspace.cursorPos.y];") ==
-                   "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
-        });
-    }
-    void park() { pointer_to({2 * kScreenW - 20, kScreenH - 20}); }
     // Runs `body` on the window titled `name` (as `c`) in a one-shot script.
     std::string on(const std::string& name, const std::string& body)
     {
@@ -59,11 +22,6 @@ protected:
     {
         return holds_for([&] { return kwin().frame(name).rect == r; }, 500);
     }
-
-    std::unique_ptr<Hands> m_hands;
-
-private:
-    std::vector<Process> m_targets;
 };
 
 // Maximised by others while attached, the target stays where it is when the
@@ -130,15 +88,15 @@ TEST_F(PlasmaApi, F7PicksNoWindowOfAnotherDesktop)
     ASSERT_EQ(on(name, elsewhere), "1");
     const Point title_bar{center(start.rect).x, start.rect.top + 15};
     pointer_to(title_bar);
-    m_hands->key(kKeyF7, true);
+    hold(kKeyF7);
     EXPECT_TRUE(holds_for([&] { return !attached_to(name); }, 500));
-    m_hands->key(kKeyF7, false);
+    release(kKeyF7);
     ASSERT_EQ(on(name, here), "1");
     park();
     pointer_to(title_bar);
-    m_hands->key(kKeyF7, true);
+    hold(kKeyF7);
     EXPECT_TRUE(eventually([&] { return attached_to(name); })) << log();
-    m_hands->key(kKeyF7, false);
+    release(kKeyF7);
 }
 
 }  // namespace
