@@ -21,6 +21,19 @@ const Screens kTwoMonitors{1600, 540, {kLeftHead, kRightHead}, 1, {}};
 // on that one.
 bool sees_one_monitor(Wm wm) { return wm == Wm::xfwm4; }
 
+// Whether the window manager keeps every window off the head `head`, whatever
+// it is asked: icewm 3.7 (Debian 13) takes its monitors from RandR, which on
+// Xephyr lists the first head alone, and keeps a window asked onto the second
+// at the first's right edge; icewm 3.3 read the Xinerama heads.
+bool keeps_windows_off(XServer& x, const Rect& head)
+{
+    const xcb_window_t probe = x.create_window("Probe", 100, 100, 100, 80);
+    const bool placed = x.place(probe, head.left + 40, head.top + 40);
+    const bool off = !placed && x.seen(probe).outer.right <= head.left + 8;
+    x.destroy_window(probe);
+    return off;
+}
+
 // The four corners of `r` for a window of `size`'s size, in the order the
 // target visits them.
 std::vector<Rect> corners_of(const Rect& r, const Rect& size)
@@ -140,6 +153,8 @@ TEST_P(Monitors, TwoXineramaHeads)
     if (sees_one_monitor(GetParam())) GTEST_SKIP() << "the window manager sees one monitor";
     if (!start(kTwoHeads)) GTEST_SKIP() << x().failure();
     ASSERT_EQ(x().screen_width(), 1600);
+    if (keeps_windows_off(x(), kRightHead))
+        GTEST_SKIP() << "the window manager keeps every window on the head that RandR lists";
     two_monitors(kLeftHead, kRightHead);
 }
 
