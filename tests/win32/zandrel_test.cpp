@@ -216,11 +216,7 @@ TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
     } rows[] = {{96, 286, 318}, {192, 572, 636}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.dpi);
-        ASSERT_EQ(wine_tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
-                             "REG_DWORD", "/d", std::to_string(row.dpi), "/f"}),
-                  0);
-        run_with({"wineserver", "-k"}, m_env, x().display(), 10000);
-        run_with({"wineserver", "-w"}, m_env, x().display(), 10000);
+        set_dpi(row.dpi);
         Process& z = start_zandrel({});
         ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
         const Rect outer = x().seen(dialog()).outer;
@@ -233,6 +229,50 @@ TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
         x().request_close(dialog());
         EXPECT_EQ(z.wait_exit(10000), 0) << log();
     }
+}
+
+// At 192 dpi, a target that declares no DPI awareness is scaled where wine
+// scales such programs (wine 10 draws it at twice its size, in units of half
+// the screen's pixels; wine 8 leaves it as it is). Zandrel is aware of each
+// monitor's DPI and works in the screen's pixels: the target's rectangle lands
+// exactly in each corner of the screen, and where wine's DWM reports the
+// visible frame (wine 10), that frame lands there too. The close puts the
+// target back.
+TEST_F(Win32, AtTwiceTheDpiATargetUnawareOfItDodgesToTheScreensCorners)
+{
+    set_dpi(192);
+    const xcb_window_t target = start_scaled_target("Unaware", Rect{60, 40, 220, 160});
+    ASSERT_NE(target, 0u);
+    const Rect home = x().seen(target).outer;
+    if (const auto frame = target_frame()) {
+        EXPECT_EQ(*frame, home) << "DWM's frame";
+    }
+    pointer_away();
+    Process& z = start_zandrel({"unaware"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Unaware"); }, 20000)) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    const int w = home.width(), h = home.height();
+    const Rect corners[] = {at(0, 0, home), at(0, kScreenH - h, home),
+                            at(kScreenW - w, kScreenH - h, home), at(kScreenW - w, 0, home)};
+    Rect from = home;
+    for (const Rect& corner : corners) {
+        pointer_to(center(from));
+        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+            << testing::PrintToString(x().seen(target).outer) << " instead of "
+            << testing::PrintToString(corner) << " for a target at "
+            << testing::PrintToString(home);
+        if (const auto frame = target_frame()) {
+            EXPECT_EQ(*frame, corner) << "DWM's frame";
+        }
+        from = corner;
+    }
+    pointer_away();
+
+    x().request_close(icon());
+    EXPECT_EQ(z.wait_exit(10000), 0) << log();
+    EXPECT_TRUE(eventually([&] { return x().shown_at(target, home); }))
+        << testing::PrintToString(x().seen(target).outer);
 }
 
 // --help goes to the output the exe was started with, and a GUI exe exits 0.
