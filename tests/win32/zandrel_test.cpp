@@ -30,8 +30,8 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
 {
     const xcb_window_t target = start_target("Hide Me", kHome);
     ASSERT_NE(target, 0u);
-    // wine has one monitor and no task bar: /MONITOR and /WORKAREA give the
-    // same corners (their logic is tested on the simulated desktop).
+    // wine has one monitor and, here, no panel: /MONITOR and /WORKAREA give the
+    // same corners (a panel's work area has a test of its own).
     const std::vector<std::string> switches[] = {{}, {"/MONITOR", "/WORKAREA"}};
     for (const auto& extra : switches) {
         SCOPED_TRACE(extra.empty() ? "no switch" : "/MONITOR /WORKAREA");
@@ -228,6 +228,49 @@ TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
         // At 192 dpi the dialog is taller than the screen: closed from outside.
         x().request_close(dialog());
         EXPECT_EQ(z.wait_exit(10000), 0) << log();
+    }
+}
+
+// A panel along the bottom of the screen (a dock whose strut reserves 30 px),
+// which wine takes into the monitor's work area from the window manager:
+// with /WORKAREA the bottom corners lie on the panel's edge, without it on the
+// screen's.
+TEST_F(Win32, WorkAreaCornersLeaveAPanelFree)
+{
+    create_dock(x(), Rect{0, kScreenH - 30, kScreenW, kScreenH}, bottom_strut(30, 0, kScreenW - 1));
+    ASSERT_TRUE(eventually([&] {
+        return x().tool({"xprop", "-root", "_NET_WORKAREA"}).find("= 0, 0, 640, 450") !=
+               std::string::npos;
+    })) << x().tool({"xprop", "-root", "_NET_WORKAREA"});
+    const xcb_window_t target = start_target("Above The Panel", kHome);
+    ASSERT_NE(target, 0u);
+    const struct {
+        const char* name;
+        int bottom;  // of the corners below
+    } rows[] = {{"", kScreenH}, {"/WORKAREA", kScreenH - 30}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        pointer_away();
+        std::vector<std::string> args{"above the panel"};
+        if (*row.name) args.push_back(row.name);
+        Process& z = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to("Above The Panel"); }, 20000)) << log();
+        ASSERT_TRUE(eventually([&] { return folded(); }));
+        const int w = kHome.width(), h = kHome.height();
+        const Rect corners[] = {at(0, 0, kHome), at(0, row.bottom - h, kHome),
+                                at(kScreenW - w, row.bottom - h, kHome)};
+        Rect from = kHome;
+        for (const Rect& corner : corners) {
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+                << testing::PrintToString(x().seen(target).outer) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        pointer_away();
+        x().request_close(icon());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }));
     }
 }
 

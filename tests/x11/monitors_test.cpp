@@ -43,31 +43,6 @@ std::vector<Rect> corners_of(const Rect& r, const Rect& size)
             at(r.right - size.width(), r.top, size)};
 }
 
-// A dock window at `place` that reserves the edges `strut` names
-// (_NET_WM_STRUT_PARTIAL's twelve values), mapped; returns once it shows and a
-// window manager lists it among its clients (so that whoever watches the
-// root has been told of it).
-xcb_window_t create_dock(XServer& x, const Rect& place, const std::array<uint32_t, 12>& strut)
-{
-    const xcb_window_t w = x.new_id();
-    xcb_create_window(x.c(), XCB_COPY_FROM_PARENT, w, x.root(), static_cast<int16_t>(place.left),
-                      static_cast<int16_t>(place.top), static_cast<uint16_t>(place.width()),
-                      static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t dock = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    x.set_property(w, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &dock, 1);
-    x.set_property(w, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, strut.data(), 12);
-    x.set_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, "Dock", 4);
-    xcb_map_window(x.c(), w);
-    xcb_flush(x.c());
-    eventually([&] {
-        return x.seen(w).viewable &&
-               (!x.has_wm() ||
-                x.tool({"xprop", "-root", "_NET_CLIENT_LIST"}).find(hex(w)) != std::string::npos);
-    });
-    return w;
-}
-
 class Monitors : public ZandrelTest {
 protected:
     void SetUp() override {}  // each test starts the server it needs
@@ -205,22 +180,8 @@ TEST_P(Monitors, TheTargetsMonitorGoingWhileAttachedSendsItToTheNearest)
 
 // --- Panels ---------------------------------------------------------------------------
 
-// _NET_WM_STRUT_PARTIAL's twelve values for a panel along one edge.
-std::array<uint32_t, 12> bottom_strut(int height, int first_x, int last_x)
-{
-    return {0,
-            0,
-            0,
-            static_cast<uint32_t>(height),
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            static_cast<uint32_t>(first_x),
-            static_cast<uint32_t>(last_x)};
-}
+// _NET_WM_STRUT_PARTIAL's twelve values for a panel along the left edge (the
+// fixture's bottom_strut gives those along the bottom).
 std::array<uint32_t, 12> left_strut(int width, int first_y, int last_y)
 {
     return {static_cast<uint32_t>(width),
