@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# What watching costs on KDE Plasma under Wayland: a headless KWin 5.27
-# (kwin_wayland --virtual --xwayland) on private buses with the KWin script
+# What watching costs on KDE Plasma under Wayland: a headless KWin (5.27 or 6,
+# kwin_wayland --virtual --xwayland) on private buses with the KWin script
 # enabled, a native GTK 3 window as the target, and `zandrel TITLE` attached
 # to it and folded, the pointer resting on the other output. CPU from /proc
 # over RUN_SECONDS, in interleaved rounds:
 #   - KWin alone, with the script off (what the desktop costs anyway);
-#   - KWin with the script on and no zandrel (the script asks once per
-#     heartbeat whether the program's bus name has an owner);
+#   - KWin with the script on and no zandrel (the script asks every 3 s
+#     whether the program's bus name has an owner);
 #   - KWin with the script and zandrel watching, at each heartbeat interval
-#     in HEARTBEATS (the script's own, 1000 ms, and for comparison the
-#     script polling every 50 ms).
+#     in HEARTBEATS (the script's own, 10000 ms, and for comparison 1000 ms).
 # Per 100 ms tick of zandrel: zandrel's CPU, and KWin's less KWin alone.
+# Then the start: exec of `zandrel` with no title to its dialog viewable on
+# XWayland (xwininfo asked in a loop, a few ms each), STARTS times, in ms.
 #   bench/kwin.sh [BUILD_DIR]          (a Release build with fake_input)
-#   ROUNDS=3 RUN_SECONDS=20 HEARTBEATS="1000 50" bench/kwin.sh build-release
+#   ROUNDS=3 RUN_SECONDS=20 HEARTBEATS="10000 1000" STARTS=9 bench/kwin.sh build-release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-release}
 rounds=${ROUNDS:-3}
 seconds=${RUN_SECONDS:-20}
-heartbeats=${HEARTBEATS:-1000 50}
+heartbeats=${HEARTBEATS:-10000 1000}
+starts=${STARTS:-9}
+default_heartbeat=$(sed -n 's/^var HEARTBEAT_MS = \([0-9]*\);/\1/p' kwin-script/contents/code/main.js)
 [ -x "$build/zandrel" ] && [ -x "$build/fake_input" ] || {
     echo "build $build first (Release, with the zandrel and fake_input targets)"
     exit 1
@@ -38,7 +41,7 @@ chmod 700 "$dir/run"
 export XDG_RUNTIME_DIR=$dir/run HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data
 export XDG_CACHE_HOME=$dir/cache DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/session.bus
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$dir/system.bus XDG_SESSION_TYPE=wayland
-export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true
 export KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 NO_AT_BRIDGE=1 WAYLAND_DISPLAY=kwin-bench-$$
 unset DISPLAY
 
@@ -85,6 +88,9 @@ set_script() {
     fi
 }
 cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
+# The copy runs where the installed binary, with its file capability, may not.
+kwin_major=$("$dir/bin/kwin_wayland" --version 2>/dev/null | awk '{ split($2, v, "."); print v[1] }')
+export KDE_SESSION_VERSION=${kwin_major:-5}
 printf '#!/bin/sh\necho "$DISPLAY" > %s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
     "$dir" "$dir" "$dir" >"$dir/bin/tell"
 chmod +x "$dir/bin/tell"
@@ -92,7 +98,7 @@ start "$dir/bin/kwin_wayland" --virtual --xwayland --socket "$WAYLAND_DISPLAY" -
     --output-count 2 --no-lockscreen --no-kactivities "$dir/bin/tell"
 kwin=$started
 wait_for 30 test -s "$dir/display"
-set_script 1000 false
+set_script "$default_heartbeat" false
 DISPLAY=$(cat "$dir/display")
 export DISPLAY
 
@@ -115,10 +121,10 @@ measure() {
 results=$dir/results
 : >"$results"
 for round in $(seq "$rounds"); do
-    set_script 1000 false
+    set_script "$default_heartbeat" false
     sleep 1
     echo "alone $(measure)" >>"$results"
-    set_script 1000 true
+    set_script "$default_heartbeat" true
     sleep 1
     echo "script $(measure)" >>"$results"
     for hb in $heartbeats; do
@@ -132,6 +138,20 @@ for round in $(seq "$rounds"); do
         wait_for 10 sh -c "! kill -0 $zpid"
     done
     echo "round $round of $rounds done" >&2
+done
+
+# The start, with the script as it ships and no zandrel running before.
+set_script "$default_heartbeat" true
+sleep 1
+for run in $(seq "$starts"); do
+    t0=$(date +%s%N)
+    start "$build/zandrel"
+    zpid=$started
+    until xwininfo -name Zandrel 2>/dev/null | grep -q IsViewable; do :; done
+    t1=$(date +%s%N)
+    echo "start $(((t1 - t0) / 1000000))" >>"$results"
+    kill -TERM "$zpid"
+    wait_for 10 sh -c "! kill -0 $zpid"
 done
 
 # Medians over the rounds, per 100 ms tick, in microseconds.
@@ -150,3 +170,6 @@ for hb in $heartbeats; do
     z=$(awk -v w="watch$hb" '$1 == w { print $3 }' "$results" | median | per_tick)
     echo "| zandrel watching, script heartbeat $hb ms | $z us | $k us | $((k - alone)) us |"
 done
+echo
+echo "Start, exec to the dialog viewable, $starts runs: median $(awk '$1 == "start" { print $2 }' "$results" | median) ms," \
+    "from $(awk '$1 == "start" { print $2 }' "$results" | sort -n | head -1) to $(awk '$1 == "start" { print $2 }' "$results" | sort -n | tail -1) ms"

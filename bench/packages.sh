@@ -4,7 +4,8 @@
 # written the registry back), median of ROUNDS (5) rounds, each in a fresh copy of the
 # wine tests' pristine prefix.
 #
-# Reads the packages from build-package/ (scripts/package_test.sh) and build-win/
+# Reads the packages from build-package/ (scripts/package_test.sh; the RPM that the spec
+# built is in release/rpm/RPMS/) and build-win/
 # (cmake --build build-win --target package), or $PACKAGE_BUILD_DIR and $WIN_BUILD_DIR,
 # and the prefix that the wine tests make in build-test/wine-pristine (or $PRISTINE).
 set -euo pipefail
@@ -17,13 +18,13 @@ pristine=${PRISTINE:-$repo/build-test/wine-pristine}
 size() { printf "%'d bytes" "$(stat -c %s "$1")"; }
 echo "| Package | Size |"
 echo "|---|---|"
-for f in "$package_build"/zandrel_*.deb "$package_build"/zandrel-*.rpm \
+for f in "$package_build"/zandrel_*.deb "$package_build"/release/rpm/RPMS/*/zandrel-*.rpm \
     "$win_build"/zandrel-*-windows-x64.zip "$win_build"/zandrel-*-x64.msi "$win_build"/zandrel.exe; do
     [ -f "$f" ] && echo "| $(basename "$f") | $(size "$f") |"
 done
 deb=("$package_build"/zandrel_*.deb)
 [ -f "${deb[0]}" ] && echo "| (the .deb installed) | $(dpkg-deb -f "${deb[0]}" Installed-Size) KiB |"
-rpm=("$package_build"/zandrel-*.rpm)
+rpm=("$package_build"/release/rpm/RPMS/*/zandrel-*.rpm)
 [ -f "${rpm[0]}" ] && echo "| (the RPM installed) | $(printf "%'d" "$(rpm -qp --qf '%{SIZE}' "${rpm[0]}")") bytes |"
 
 msi=("$win_build"/zandrel-*-x64.msi)

@@ -11,12 +11,13 @@
 # finished at install time, so that `cmake --install --prefix` names the program
 # where it is installed.
 include(GNUInstallDirs)
+include(${CMAKE_SOURCE_DIR}/cmake/about.cmake)
 set(ZANDREL_EXTENSION_UUID_LEGACY zandrel@zandrel.org)
 set(ZANDREL_EXTENSION_UUID zandrel-gnome45@zandrel.org)
-# The Shell versions each one lists. Each version of the ES module's is
-# type-checked against its own typings (gnome-shell/tests.cmake).
+# The Shell versions each one lists. Each version of the ES module's that has
+# typings is type-checked against them (gnome-shell/tests.cmake).
 set(ZANDREL_SHELL_VERSIONS_LEGACY 43 44)
-set(ZANDREL_SHELL_VERSIONS_MODULE 45 46 47 48 49)
+set(ZANDREL_SHELL_VERSIONS_MODULE 45 46 47 48 49 50 51)
 set(zandrel_shell_src ${CMAKE_CURRENT_LIST_DIR})
 set(zandrel_shell_bin ${CMAKE_BINARY_DIR}/gnome-shell)
 
@@ -62,3 +63,36 @@ endfunction()
 zandrel_install_extension(${ZANDREL_EXTENSION_UUID_LEGACY} ${zandrel_legacy_js})
 zandrel_install_extension(${ZANDREL_EXTENSION_UUID}
                           ${zandrel_shell_src}/extension.js ${zandrel_shell_src}/service.js)
+
+# The zips that extensions.gnome.org takes and `gnome-extensions install` puts in a
+# user's folder, one for each form, made by `gnome-extensions pack`
+# (cmake --build BUILD --target gnome_extension_zips): BUILD/extension-zips/
+# UUID.shell-extension.zip. A zip comes apart from the program, so its metadata
+# names both places a package or `cmake --install` puts zandrel.
+find_program(GNOME_EXTENSIONS gnome-extensions)
+set(zandrel_zip_dir ${CMAKE_BINARY_DIR}/extension-zips)
+# Lists go to the script with | between their items.
+set(zandrel_zip_executables "/usr/bin/zandrel|/usr/local/bin/zandrel")
+set(zandrel_zips)
+foreach(form LEGACY MODULE)
+  if(form STREQUAL LEGACY)
+    set(uuid ${ZANDREL_EXTENSION_UUID_LEGACY})
+    set(sources "${zandrel_legacy_js}")
+  else()
+    set(uuid ${ZANDREL_EXTENSION_UUID})
+    set(sources "${zandrel_shell_src}/extension.js|${zandrel_shell_src}/service.js")
+  endif()
+  set(zip ${zandrel_zip_dir}/${uuid}.shell-extension.zip)
+  add_custom_command(
+    OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=${GNOME_EXTENSIONS} -DUUID=${uuid}
+            -DMETADATA=${zandrel_shell_bin}/${uuid}/metadata.json.in
+            "-DEXECUTABLES=${zandrel_zip_executables}" "-DSOURCES=${sources}"
+            -DSTAGE=${zandrel_shell_bin}/zip-stage/${uuid} -DOUT=${zandrel_zip_dir}
+            -P ${zandrel_shell_src}/pack.cmake
+    DEPENDS ${zandrel_legacy_js} ${zandrel_shell_src}/extension.js ${zandrel_shell_src}/service.js
+            ${zandrel_shell_bin}/${uuid}/metadata.json.in ${zandrel_shell_src}/pack.cmake
+    COMMENT "Packing ${uuid}.shell-extension.zip" VERBATIM)
+  list(APPEND zandrel_zips ${zip})
+endforeach()
+add_custom_target(gnome_extension_zips DEPENDS ${zandrel_zips})

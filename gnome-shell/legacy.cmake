@@ -1,4 +1,5 @@
-# cmake -DSERVICE=service.js -DENTRY=legacy/extension.js -DOUTPUT=extension.js -P legacy.cmake
+# cmake -DSERVICE=service.js -DENTRY=legacy/extension.js -DOUTPUT=extension.js
+#       [-DSOURCES="harness.js and legacy/extension.js"] -P legacy.cmake
 # Writes the extension.js that GNOME 43 and 44 load: the services, an ES module,
 # made a legacy script, followed by the legacy entry point. A legacy script has
 # no import or export statements: each import, one to a line, becomes a lookup on
@@ -36,6 +37,10 @@ endif()
 string(REGEX REPLACE "\nexport " "\n" js "${js}")
 string(REGEX REPLACE "^\n" "" js "${js}")
 file(READ "${ENTRY}" entry)
-file(WRITE "${OUTPUT}.tmp"
-     "// Made by the build from service.js and legacy/extension.js: edit those.\n${js}\n${entry}")
+# The header names the sources to edit: -DSOURCES="a.js and b.js" where they
+# are not the extension's own.
+if(NOT SOURCES)
+  set(SOURCES "service.js and legacy/extension.js")
+endif()
+file(WRITE "${OUTPUT}.tmp" "// Made by the build from ${SOURCES}: edit those.\n${js}\n${entry}")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

@@ -203,6 +203,26 @@ function cursorTracker() {
     throw new Error('no cursor tracker');
 }
 
+// The windows that clients had guarded when the extension was last turned
+// off (as the Shell does while the screen is locked): bus name -> window id ->
+// frame. They stay where they are, shown; the extension, enabled again, puts
+// back those of a client that has left the bus meanwhile. A client still
+// there guards them again itself.
+/** @type {Map<string, Map<number, number[]>>} */
+const offGuards = new Map();
+
+/** @param {string} name */
+function onBus(name) {
+    try {
+        const reply = Gio.DBus.session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
+            'org.freedesktop.DBus', 'NameHasOwner', new GLib.Variant('(s)', [name]),
+            new GLib.VariantType('(b)'), Gio.DBusCallFlags.NONE, 1000, null);
+        return /** @type {[boolean]} */ (reply.deepUnpack())[0];
+    } catch (e) {
+        return false;
+    }
+}
+
 // Every window by its id, kept from mutter's own signals, so that finding one
 // never walks them all.
 class Windows {
@@ -263,16 +283,30 @@ export class Service {
             (/** @type {Meta.Display} */ display, /** @type {number} */ action) => {
             if (action === this._f7Action) this._f7Pressed();
         });
+        for (const [sender, guards] of offGuards) {
+            if (!onBus(sender)) this._putBack(guards);
+        }
+        offGuards.clear();
         this._dbus = Gio.DBusExportedObject.wrapJSObject(IFACE, this);
         this._dbus.export(Gio.DBus.session, OBJECT_PATH);
         this._owner = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
             Gio.BusNameOwnerFlags.NONE, null, null);
     }
 
+    // Turned off, the extension shows what its clients hid and leaves their
+    // windows where they are, kept in offGuards for the next enable; the
+    // clients hear of what changed before the name goes.
     destroy() {
+        for (const [sender, client] of this._clients) {
+            for (const id of client.guards.keys()) {
+                const w = this._windows.find(id);
+                if (w && w.minimized) w.unminimize();
+            }
+            offGuards.set(sender, client.guards);
+        }
         Gio.bus_unown_name(this._owner);
         this._dbus.unexport();
-        for (const name of [...this._clients.keys()]) this._forget(name);
+        for (const name of [...this._clients.keys()]) this._forget(name, false);
         global.display.disconnect(this._accelId);
         this._setGrab(false);
         this._windows.destroy();
@@ -299,21 +333,29 @@ export class Service {
     }
 
     // A client that leaves the bus gets its guarded windows put back.
-    /** @param {string} sender */
-    _forget(sender) {
+    /**
+     * @param {string} sender
+     * @param {boolean} [putBack]
+     */
+    _forget(sender, putBack = true) {
         const client = this._clients.get(sender);
         if (!client) return;
         this._clients.delete(sender);
         Gio.bus_unwatch_name(client.watch);
-        for (const [id, [x, y, width, height]] of client.guards) {
+        if (putBack) this._putBack(client.guards);
+        for (const id of client.windows.keys()) this._unwatchIfUnwanted(id);
+        this._updateInputWatch();
+        this._updateGrab();
+    }
+
+    /** @param {Map<number, number[]>} guards window id -> the frame to put back */
+    _putBack(guards) {
+        for (const [id, [x, y, width, height]] of guards) {
             const w = this._windows.find(id);
             if (!w) continue;
             if (w.minimized) w.unminimize();
             place(w, x, y, width, height);
         }
-        for (const id of client.windows.keys()) this._unwatchIfUnwanted(id);
-        this._updateInputWatch();
-        this._updateGrab();
     }
 
     // Answers a call with body's value, of the one out argument of `type`.

@@ -1,8 +1,7 @@
 # Run by CPack on each package's staging tree, before the package is made of it:
-# strips the program as dh_strip and rpmbuild do, compresses the manual page, and adds
-# the package's own files: for the Debian package the copyright file, the changelog and
-# lintian's overrides; for the RPM the licence (its changelog is in its header).
-# Compressed the way both want it: gzip -9n, smallest, with no name and no time stamp.
+# strips the program as dh_strip does, compresses the manual page, and adds
+# the package's own files: the copyright file, the changelog and lintian's overrides.
+# Compressed the way Debian wants it: gzip -9n, smallest, with no name and no time stamp.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 if(NOT CPACK_ZANDREL_GZIP OR NOT CPACK_ZANDREL_STRIP)
   message(FATAL_ERROR "gzip and strip are needed to make the packages")
@@ -34,13 +33,9 @@ set(man "${root}/${CPACK_ZANDREL_MANDIR}/man1/zandrel.1")
 gzip_into("${man}" "${man}.gz")
 file(REMOVE "${man}")
 
-if(CPACK_GENERATOR STREQUAL "DEB")
-  set(doc "${root}/${CPACK_ZANDREL_DOCDIR}")
-  copy_into("${CPACK_ZANDREL_COPYRIGHT}" "${doc}" copyright)
-  # A package whose version has no Debian revision is native: its changelog is
-  # changelog.gz rather than changelog.Debian.gz.
-  gzip_into("${CPACK_ZANDREL_CHANGELOG}" "${doc}/changelog.gz")
-  copy_into("${CPACK_ZANDREL_OVERRIDES}" "${root}/share/lintian/overrides" zandrel)
-elseif(CPACK_GENERATOR STREQUAL "RPM")
-  copy_into("${CPACK_ZANDREL_LICENSE}" "${root}/${CPACK_ZANDREL_LICENSEDIR}" LICENSE)
-endif()
+set(doc "${root}/${CPACK_ZANDREL_DOCDIR}")
+copy_into("${CPACK_ZANDREL_COPYRIGHT}" "${doc}" copyright)
+# A package whose version has no Debian revision is native: its changelog is
+# changelog.gz rather than changelog.Debian.gz.
+gzip_into("${CPACK_ZANDREL_CHANGELOG}" "${doc}/changelog.gz")
+copy_into("${CPACK_ZANDREL_OVERRIDES}" "${root}/share/lintian/overrides" zandrel)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the RPM from scratch in build-package/ (or
-# $PACKAGE_BUILD_DIR), checks the one with lintian and the other against it
-# (scripts/rpm_check.sh), installs the Debian package with apt-get, tries the
-# installed program (--version, --help, man -w, and the demonstration of
-# scripts/run.sh: attached to an xclock under openbox on Xvfb, the clock dodges the
-# pointer), then removes and purges the package and checks that none of its files
-# is left.
+# Builds the Debian package, the GNOME Shell extension's zips and the KWin script's
+# package from scratch in build-package/ (or $PACKAGE_BUILD_DIR), checks the Debian
+# package with lintian, makes and checks what distributions and the desktops' stores
+# take (scripts/release_test.sh: the release tarball, the RPM of the spec file, the
+# Debian source package in clean roots, the zips and the .kwinscript on the headless
+# desktops), installs the Debian package with apt-get, tries the installed program
+# (--version, --help, man -w, and the demonstration of scripts/run.sh: attached to an
+# xclock under openbox on Xvfb, the clock dodges the pointer), then removes and
+# purges the package and checks that none of its files is left.
 #
 # Installing needs root, or sudo without a password. The machine is left as it was
 # found: packages that apt-get brought in for the package are purged with it. When
@@ -24,12 +26,13 @@ t_start=$(now_ms)
 seconds_since() { local ms=$(($(now_ms) - $1)); echo "$((ms / 1000)).$((ms % 1000 / 100)) s"; }
 
 # ---- Build and check the package ------------------------------------------------
-# Only what the package holds is built: no tests, so no GoogleTest.
+# Only what the packages hold is built: no tests, so no GoogleTest.
 rm -rf "$build"
 log=$(mktemp)
 echo "Building the package in $build ..." >&2
 if ! { cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-    cmake --build "$build" -j "$(nproc)" --target package; } >"$log" 2>&1; then
+    cmake --build "$build" -j "$(nproc)" --target package gnome_extension_zips kwin_script_package; } \
+    >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "The package build failed." >&2
@@ -55,13 +58,8 @@ out=$(grep -v '^running with root privileges is not recommended!$' <<<"$out" || 
 echo "lintian: ${out:-nothing to report}"
 [ $status -eq 0 ] || { echo "lintian fails $(basename "$deb")." >&2; exit 1; }
 
-# The RPM made beside it, checked against it.
-rpms=("$build"/zandrel-*.rpm)
-if [ ${#rpms[@]} -ne 1 ] || [ ! -f "${rpms[0]}" ]; then
-    echo "The build left no zandrel-*.rpm (or several) in $build." >&2
-    exit 1
-fi
-"$repo/scripts/rpm_check.sh" "$deb" "${rpms[0]}" || { echo "The RPM's checks failed." >&2; exit 1; }
+# What distributions and the desktops' stores take, made and checked beside it.
+"$repo/scripts/release_test.sh" "$deb" "$build" || { echo "The release's checks failed." >&2; exit 1; }
 
 # ---- Install it, try it, remove it --------------------------------------------------
 tmp=$(mktemp -d)

@@ -23,7 +23,7 @@ zandrel_demo_packages=(xvfb openbox xdotool x11-apps x11-utils imagemagick)
 # KWin, driven through its fake-input protocol (a small Wayland client built
 # from the protocol's description), and node for the KWin script's own test.
 zandrel_test_packages=(xterm zenity fluxbox icewm xfwm4 dbus-daemon xserver-xephyr x11-xserver-utils
-    gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm
+    gnome-shell gjs xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot i3-wm
     kwin-wayland libwayland-dev plasma-wayland-protocols)
 # The window managers of the big desktops: Plasma's kwin_x11 with its Breeze
 # frames, mutter (GNOME on Xorg), Cinnamon's muffin and MATE's marco, which
@@ -39,11 +39,14 @@ command -v npm >/dev/null || zandrel_test_packages+=(nodejs npm)
 zandrel_win32_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 libwine fonts-wine)
 # For the packages and their checks: CPack's Debian generator reads binaries with
-# file and finds the dependencies with dpkg-shlibdeps; its RPM generator runs
+# file and finds the dependencies with dpkg-shlibdeps; the spec file's build runs
 # rpmbuild (rpm); the checkers of the manual page, the menu entry, the AppStream
-# metadata and the packages (lintian, rpmlint); man to find the installed manual page.
+# metadata and the packages (lintian, rpmlint); man to find the installed manual page;
+# gnome-extensions (gnome-shell, with gjs for the Shell's extensions service) packs
+# the extension's zips, and with the headless GNOME Shell and KWin, kpackagetool5
+# and xdotool tries them and the KWin script's package.
 zandrel_package_packages=(dpkg-dev file mandoc desktop-file-utils appstream lintian man-db
-    rpm rpmlint)
+    rpm rpmlint gnome-shell gjs dconf-cli dbus-daemon xwayland kwin-wayland kpackagetool5 xdotool)
 # The Windows packages and their checks (with the Windows build's packages above):
 # wixl builds the MSI, msitools' msiinfo and msidump read it, unzip opens the zip.
 zandrel_windows_package_packages=(wixl msitools unzip)
@@ -93,3 +96,15 @@ zandrel_root_x11wine_packages=("${zandrel_build_packages[@]}"
     fluxbox icewm xfwm4 i3-wm kwin-x11 kwin-style-breeze mutter muffin cinnamon-settings-daemon
     marco mate-settings-daemon-common
     wine wine64 libwine fonts-wine "${zandrel_windows_package_packages[@]}")
+# `pkgbuild`: what sbuild's chroots hold before a build, build-essential and
+# apt, so that a source package's Build-Depends, installed from its
+# debian/control into a throwaway layer over the root, are all it builds with.
+zandrel_root_pkgbuild_packages=(build-essential)
+# `pkgcheck`: the release's own checkers of what was built: lintian, and
+# autopkgtest, which installs the package and its tests' Depends there.
+zandrel_root_pkgcheck_packages=(lintian autopkgtest)
+# `desktoppkg`: the desktop list with the tools that install the desktops' own
+# packages: Plasma's kpackagetool6 for the KWin script's, with kwin-common, whose
+# plugin tells it what a KWin/Script package holds; and gjs, which runs the Shell's
+# extensions service that `gnome-extensions` talks to.
+zandrel_root_desktoppkg_packages=("${zandrel_root_desktop_packages[@]}" kpackagetool6 kwin-common gjs)

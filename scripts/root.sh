@@ -60,9 +60,11 @@ roots_dir() {
     cd "$d" && pwd
 }
 
-# root_path SUITE LIST
+# root_path SUITE LIST (the list checked first: a die inside the hash's
+# command substitution would not stop the script)
 root_path() {
     local hash
+    declare -p "zandrel_root_${2}_packages" >/dev/null 2>&1 || die "no package list named $2"
     hash=$( { echo "$1"; list_packages "$2" | sort; } | sha256sum | cut -c1-12)
     echo "$(roots_dir)/$1-$2-$hash"
 }

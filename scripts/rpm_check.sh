@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# rpm_check.sh DEB RPM: checks the RPM that the package build made beside the Debian
-# package. rpmlint (with Fedora's settings, packaging/rpmlint.toml) finds no error; the
-# RPM holds the same files as the Debian package, each with the same mode and size,
-# apart from each package's own (Debian's copyright, changelog and lintian overrides;
-# the RPM's licence and rpm's build-id links); it requires the same shared libraries as
-# the Debian package's program links and its Depends name, found by rpm itself, and by
-# hand only the font; and it carries the Debian package's version and a changelog.
+# rpm_check.sh DEB RPM SRPM: checks the RPM and the source RPM that
+# packaging/rpm/zandrel.spec built from the release tarball (scripts/rpm_build.sh),
+# against the Debian package. rpmlint (with Fedora's settings, packaging/rpmlint.toml)
+# finds no error in the spec, the source RPM or the RPM; the RPM holds the same files
+# as the Debian package, each with the same mode and, but for the program, which each
+# build compiles and strips its own way, the same size, apart from each package's own
+# (Debian's copyright, changelog and lintian overrides; the RPM's licence, NEWS and
+# rpm's build-id links); it requires the same shared libraries as the Debian
+# package's program links and its Depends name, found by rpm itself, and by hand only
+# the font; and it carries the Debian package's version and a changelog.
 #
 # An RPM cannot be installed on a Debian system in a way that means anything (rpm's
 # database there is not the system's), so this is what is checked instead.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-deb=$1 rpm=$2
+deb=$1 rpm=$2 srpm=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -30,17 +33,22 @@ echo "Built $(basename "$rpm"): $(stat -c %s "$rpm") bytes, $(rpm -qp --qf '%{SI
 
 # rpmlint's errors fail the test; what it warns of is shown.
 status=0
-rpmlint -c "$repo/packaging/rpmlint.toml" "$rpm" >"$tmp/rpmlint" 2>&1 || status=$?
+rpmlint -c "$repo/packaging/rpmlint.toml" "$repo/packaging/rpm/zandrel.spec" "$srpm" "$rpm" \
+    >"$tmp/rpmlint" 2>&1 || status=$?
 echo "rpmlint:"
 grep -E ': [EW]: |packages and' "$tmp/rpmlint" | sed 's/^/    /'
-check "rpmlint finds no error in $(basename "$rpm")" [ $status -eq 0 ]
+check "rpmlint finds no error in the spec, $(basename "$srpm") and $(basename "$rpm")" [ $status -eq 0 ]
+check "the source RPM holds the spec and the release tarball" \
+    [ "$(rpm -qlp "$srpm" | sort | tr '\n' ' ')" = "zandrel-$version.tar.xz zandrel.spec " ]
 
-# The files, each as "mode size path"; directories aside.
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $3, $6 }' |
+# The files, each as "mode size path"; directories aside; the program's size left out.
+unsized_program() { awk '$3 == "/usr/bin/zandrel" { $2 = "-" } { print }'; }
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $3, $6 }' | unsized_program |
     grep -v -E ' /usr/share/(doc/zandrel/(copyright|changelog\.gz)|lintian/overrides/zandrel)$' |
     sort -k3 >"$tmp/deb-files"
-rpm -qlvp "$rpm" | awk '$1 !~ /^d/ { print $1, $5, $9 }' |
-    grep -v -E ' /usr/(share/licenses/zandrel/LICENSE|lib/\.build-id/.*)$' | sort -k3 >"$tmp/rpm-files"
+rpm -qlvp "$rpm" | awk '$1 !~ /^d/ { print $1, $5, $9 }' | unsized_program |
+    grep -v -E ' /usr/(share/(licenses/zandrel/LICENSE|doc/zandrel/NEWS)|lib/\.build-id/.*)$' |
+    sort -k3 >"$tmp/rpm-files"
 same_lists "the RPM holds the Debian package's files, with the same modes and sizes" \
     "$tmp/deb-files" "$tmp/rpm-files"
 check "the RPM's licence is LICENSE, marked as the licence" \

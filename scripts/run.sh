@@ -20,11 +20,11 @@ demo=1
 [ -z "${DISPLAY:-}" ] || demo=0
 case "$*" in --help | -h | --version) demo=0 ;; esac
 
-if [ $demo -eq 1 ]; then
-    zandrel_install_missing "${zandrel_build_packages[@]}" "${zandrel_demo_packages[@]}"
-else
-    zandrel_install_missing "${zandrel_build_packages[@]}"
-fi
+# A given program needs nothing built, so none of the build's packages.
+needed=()
+[ -n "${ZANDREL_BINARY:-}" ] || needed+=("${zandrel_build_packages[@]}")
+[ $demo -eq 0 ] || needed+=("${zandrel_demo_packages[@]}")
+[ ${#needed[@]} -eq 0 ] || zandrel_install_missing "${needed[@]}"
 
 # $ZANDREL_BINARY, when set, is the program to run, and nothing is built: the
 # package test runs the installed /usr/bin/zandrel this way.

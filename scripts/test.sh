@@ -4,8 +4,9 @@
 # $WIN32_BUILD_DIR), builds Zandrel with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-test/ (or $BUILD_DIR), and runs every test,
 # those of zandrel.exe and of the MSI under wine among them (label win32); then it
-# builds the Debian package and the RPM in build-package/ and tries them
-# (scripts/package_test.sh), checks the Windows packages' contents
+# builds the Debian package, the release tarball, the RPM of the spec file, the
+# Debian source package, the extension's zips and the KWin script's package, and
+# tries them (scripts/package_test.sh), checks the Windows packages' contents
 # (scripts/windows_package_test.sh), and runs each fuzzer for 20 s (built with clang
 # in build-fuzz/).
 set -euo pipefail

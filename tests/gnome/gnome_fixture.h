@@ -35,7 +35,8 @@ inline const std::vector<std::string> kMonitors = ZANDREL_GNOME_MONITORS;
 inline constexpr int kScreenW = 1280, kScreenH = 720;  // the first monitor
 inline constexpr char kUuid[] = "zandrel@zandrel.org";  // the legacy extension GNOME 43 runs
 inline constexpr char kModuleUuid[] = "zandrel-gnome45@zandrel.org";  // GNOME 45 and later
-inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";
+inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";  // the harness, 43 and 44
+inline constexpr char kTestModuleUuid[] = "zandrel-test45@zandrel.org";  // the harness, 45 on
 
 // Keysyms as the virtual keyboard takes them.
 inline constexpr uint32_t kF7 = 0xffc4, kControlL = 0xffe3;
@@ -220,6 +221,15 @@ public:
         if (r) g_variant_get(r.get(), "(b)", &g);
         return g;
     }
+    // The harness takes F7 itself (or gives it back), as a shortcut of another
+    // program would hold it.
+    bool take_f7(bool take) const
+    {
+        Variant r = call("TakeF7", g_variant_new("(b)", take), "(b)");
+        gboolean ok = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &ok);
+        return ok;
+    }
     std::pair<Point, unsigned> where() const
     {
         Variant r = call("Where", nullptr, "(iiu)");
@@ -309,9 +319,25 @@ public:
         if (r) g_variant_get(r.get(), "((iiii))", &x, &y, &w, &h);
         return rect_of(x, y, w, h);
     }
+    // The Shell's major version (43, 48, 51 ...); 0 if it does not say.
+    int version() const
+    {
+        Variant r = call("Get", g_variant_new("(ss)", "org.gnome.Shell", "ShellVersion"), "(v)",
+                         nullptr, "org.gnome.Shell", "/org/gnome/Shell",
+                         "org.freedesktop.DBus.Properties");
+        if (!r) return 0;
+        Variant v(g_variant_get_child_value(r.get(), 0));
+        Variant s(g_variant_get_variant(v.get()));
+        return g_variant_is_of_type(s.get(), G_VARIANT_TYPE_STRING)
+                   ? std::atoi(g_variant_get_string(s.get(), nullptr))
+                   : 0;
+    }
+    // Our extension that this Shell runs, and the one it holds out of date.
+    const char* running_uuid() const { return version() >= 45 ? kModuleUuid : kUuid; }
+    const char* other_uuid() const { return version() >= 45 ? kUuid : kModuleUuid; }
     bool set_extension(bool enabled) const
     {
-        call("SetExtension", g_variant_new("(sb)", kUuid, enabled), "()");
+        call("SetExtension", g_variant_new("(sb)", running_uuid(), enabled), "()");
         return eventually([&] { return extension_on_bus() == enabled; });
     }
     bool extension_on_bus() const
@@ -386,6 +412,17 @@ private:
             g_error_free(error);
             return;
         }
+        // What the bus starts (dconf's writer among them) has the session's
+        // HOME and folders, so that a setting written goes to the session's.
+        GVariantBuilder activation;
+        g_variant_builder_init(&activation, G_VARIANT_TYPE("a{ss}"));
+        for (const std::string& var : m_env) {
+            const size_t eq = var.find('=');
+            g_variant_builder_add(&activation, "{ss}", var.substr(0, eq).c_str(),
+                                  var.substr(eq + 1).c_str());
+        }
+        call("UpdateActivationEnvironment", g_variant_new("(a{ss})", &activation), "()", nullptr,
+             "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus");
         std::vector<std::string> argv{"gnome-shell", "--headless", "--wayland",
                                       "--wayland-display=zandrel-" + std::to_string(getpid())};
         for (const std::string& m : kMonitors) {
@@ -456,9 +493,19 @@ private:
         if (!install(kUuid, {"extension.js"}) ||
             !install(kModuleUuid, {"extension.js", "service.js"}))
             return false;
+        // The harness in both forms too: the ES module as written, the legacy
+        // script as the build makes it.
+        const std::string harness = ZANDREL_SOURCE_DIR "/tests/gnome/extension/";
+        const std::string legacy = ZANDREL_BINARY_DIR "/tests/gnome/" + std::string(kTestUuid);
         std::error_code ec;
-        fs::copy(ZANDREL_SOURCE_DIR "/tests/gnome/extension", ext + kTestUuid,
-                 fs::copy_options::recursive, ec);
+        for (const char* uuid : {kTestUuid, kTestModuleUuid}) fs::create_directories(ext + uuid, ec);
+        for (const char* file : {"harness.js", "extension.js", "metadata.json"}) {
+            if (!ec) fs::copy_file(harness + file, ext + kTestModuleUuid + "/" + file, ec);
+        }
+        if (!ec) fs::copy_file(legacy + "/extension.js", ext + kTestUuid + "/extension.js", ec);
+        if (!ec) {
+            fs::copy_file(harness + "legacy/metadata.json", ext + kTestUuid + "/metadata.json", ec);
+        }
         if (ec) m_failure = "cannot install the harness extension: " + ec.message();
         return !ec;
     }
@@ -471,7 +518,7 @@ private:
         std::ofstream(m_dir + "/settings/00-tests")
             << "[org/gnome/shell]\n"
             << "enabled-extensions=['" << kUuid << "', '" << kModuleUuid << "', '" << kTestUuid
-            << "']\n"
+            << "', '" << kTestModuleUuid << "']\n"
             << "disable-user-extensions=false\n"
             << "welcome-dialog-last-shown-version='999'\n"
             << "[org/gnome/desktop/interface]\n"

@@ -61,13 +61,15 @@ protected:
 
 // Both forms of the extension are installed and enabled, as a package and a
 // user who enabled both leave them: GNOME 43 runs the legacy one and holds the
-// ES module out of date, without an error, so the two never meet on the bus.
+// ES module out of date, without an error, GNOME 45 and later the other way
+// round, so the two never meet on the bus.
 TEST_F(Gnome, TheShellRunsTheExtensionMadeForItAndLeavesTheOther)
 {
     constexpr int kEnabled = 1, kOutOfDate = 4;
-    EXPECT_TRUE(eventually([&] { return shell().extension_state(kUuid) == kEnabled; }))
-        << shell().extension_state(kUuid);
-    EXPECT_EQ(shell().extension_state(kModuleUuid), kOutOfDate);
+    const char* running = shell().running_uuid();
+    EXPECT_TRUE(eventually([&] { return shell().extension_state(running) == kEnabled; }))
+        << running << ": " << shell().extension_state(running);
+    EXPECT_EQ(shell().extension_state(shell().other_uuid()), kOutOfDate);
     EXPECT_TRUE(shell().extension_on_bus());
 }
 
@@ -362,10 +364,11 @@ TEST_F(Gnome, WithoutTheExtensionItSaysHowAndRunsOnX11)
     EXPECT_TRUE(eventually([&] { return attached_to(name); })) << log();
     EXPECT_TRUE(eventually([&] { return !log().empty(); }));
     const std::string message = log();
-    // It names the extension of the running Shell's version (43) only.
-    EXPECT_NE(message.find("gnome-extensions enable zandrel@zandrel.org`"), std::string::npos)
+    // It names the extension of the running Shell's version only.
+    EXPECT_NE(message.find("gnome-extensions enable " + std::string(shell().running_uuid()) + "`"),
+              std::string::npos)
         << message;
-    EXPECT_EQ(message.find("zandrel-gnome45"), std::string::npos) << message;
+    EXPECT_EQ(message.find(shell().other_uuid()), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     // XWayland learns where the pointer is only over its own windows.
     enter(start.rect);

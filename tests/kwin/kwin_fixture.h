@@ -81,13 +81,8 @@ public:
         const int token = ++m_token;
         const std::string name = "zandrel-test-" + std::to_string(token);
         const std::string path = m_dir + "/" + name + ".js";
-        // KWin adds " <2>" and a left-to-right mark to a caption that another
-        // window has already.
-        std::ofstream(path) << "function byTitle(t) { var l = workspace.clientList();"
-                            << " for (var i = 0; i < l.length; ++i)"
-                            << " if (String(l[i].caption).replace(/ <[0-9]+>\\u200e$/, '') === t)"
-                            << " return l[i]; return null; }\n"
-                            << "var result = (function () {" << body << "})();\n"
+        std::ofstream(path) << kPreamble << "var result = (function (workspace) {" << body
+                            << "})(workspace527);\n"
                             << "callDBus('" << kTestName << "', '/org/zandrel/KWinTest', "
                             << "'org.zandrel.KWinTest1', 'Answer', '" << token
                             << "', JSON.stringify(result === undefined ? null : result));\n";
@@ -112,11 +107,11 @@ public:
 
     Frame frame(const std::string& title) const
     {
-        const std::string a = ask(
-            "var c = byTitle(" + js_string(title) +
-            "); if (!c) return [0]; var f = c.frameGeometry;"
-            " return [1, f.x, f.y, f.width, f.height, c.minimized ? 1 : 0, c.keepAbove ? 1 : 0,"
-            " workspace.activeClient === c ? 1 : 0];");
+        const std::string a =
+            ask("var c = byTitle(" + js_string(title) +
+                "); if (!c) return [0]; var f = c.frameGeometry;"
+                " return [1, f.x, f.y, f.width, f.height, c.minimized ? 1 : 0, c.keepAbove ? 1 : 0,"
+                " activeWindow() === c ? 1 : 0];");
         int v[8] = {};
         if (std::sscanf(a.c_str(), "[%d,%d,%d,%d,%d,%d,%d,%d]", &v[0], &v[1], &v[2], &v[3], &v[4],
                         &v[5], &v[6], &v[7]) != 8)
@@ -139,7 +134,7 @@ public:
     void activate(const std::string& caption) const
     {
         ask("var c = byTitle(" + js_string(caption) +
-            "); if (c) { c.minimized = false; workspace.activeClient = c; }");
+            "); if (c) { c.minimized = false; setActive(c); }");
     }
     bool script_loaded() const
     {
@@ -174,8 +169,48 @@ public:
         return out + "'";
     }
 
+    // The KWin version the tests run on: 5 or 6 (its major number).
+    int version() const { return m_version; }
+
 private:
     static constexpr char kTestName[] = "org.zandrel.KWinTest";
+    // What a one-shot script has before its body. Plasma 6 renamed the window
+    // list and the active window, and takes an output and a desktop object
+    // where 5.27 took numbers: windowList(), activeWindow() and setActive()
+    // use the running version's names, and the body sees a `workspace` that
+    // also answers to 5.27's. KWin tells windows of one caption apart with " <2>"
+    // and a left-to-right mark, which byTitle() leaves out.
+    static constexpr char kPreamble[] = R"js(
+var v6 = typeof workspace.windowList === 'function';
+function windowList() { return v6 ? workspace.windowList() : workspace.clientList(); }
+function activeWindow() { return v6 ? workspace.activeWindow : workspace.activeClient; }
+function setActive(c) { if (v6) workspace.activeWindow = c; else workspace.activeClient = c; }
+function byTitle(t) {
+    var l = windowList();
+    for (var i = 0; i < l.length; ++i)
+        if (String(l[i].caption).replace(/ <[0-9]+>\u200e$/, '') === t) return l[i];
+    return null;
+}
+var workspace527 = !v6 ? workspace : new Proxy({}, {
+    get: function (_, name) {
+        if (name === 'clientList') return windowList;
+        if (name === 'activeClient') return workspace.activeWindow;
+        if (name === 'clientArea') {
+            return function (kind, output, desktop) {
+                if (typeof output === 'number') output = workspace.screens[output];
+                if (typeof desktop === 'number') desktop = workspace.desktops[desktop - 1];
+                return workspace.clientArea(kind, output, desktop);
+            };
+        }
+        var v = workspace[name];
+        return typeof v === 'function' ? v.bind(workspace) : v;
+    },
+    set: function (_, name, value) {
+        workspace[name === 'activeClient' ? 'activeWindow' : name] = value;
+        return true;
+    },
+});
+)js";
 
     struct Answers {
         std::mutex lock;
@@ -201,8 +236,8 @@ private:
             answers->arrived.notify_all();
         }
         GDBusMessage* reply = g_dbus_message_new_method_reply(m);
-        g_dbus_connection_send_message(answers->bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                       nullptr, nullptr);
+        g_dbus_connection_send_message(answers->bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                       nullptr);
         g_object_unref(reply);
         g_object_unref(m);
         return nullptr;
@@ -214,11 +249,16 @@ private:
         m_dir = ct::make_session_dir(
             "zandrel-kwin", {"run", "home", "config", "data/kwin/scripts", "cache", "bin"});
         const std::string socket = "kwin-zandrel-" + std::to_string(getpid());
-        m_env = ct::session_env(m_dir, socket,
-                                {"XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_DESKTOP=KDE",
-                                 "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
-                                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-                                 "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
+        // The copy, which runs where the installed binary may not (see above).
+        const std::string kwin = m_dir + "/bin/kwin_wayland";
+        std::error_code copied;
+        fs::copy_file("/usr/bin/kwin_wayland", kwin, copied);
+        m_version = version_of(kwin);
+        m_env = ct::session_env(
+            m_dir, socket,
+            {"XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_DESKTOP=KDE", "KDE_FULL_SESSION=true",
+             "KDE_SESSION_VERSION=" + std::to_string(m_version),
+             "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
         if (!ct::start_buses(m_dir, m_buses)) {
             m_failure = "the private D-Bus daemons did not start";
             return;
@@ -231,17 +271,14 @@ private:
         }
         m_answers->bus = m_bus;
         g_dbus_connection_add_filter(m_bus, on_message, m_answers.get(), nullptr);
-        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-             "RequestName", g_variant_new("(su)", kTestName, 4u), "(u)");
+        call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+             g_variant_new("(su)", kTestName, 4u), "(u)");
 
         // KWin starts the program given after its options once Wayland and
         // XWayland are up, with DISPLAY set: that is how XWayland's display is learnt.
-        const std::string kwin = m_dir + "/bin/kwin_wayland";
-        std::error_code ec;
-        fs::copy_file("/usr/bin/kwin_wayland", kwin, ec);
         const std::string tell = m_dir + "/bin/tell-display";
-        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir
-                            << "/display.tmp\nmv " << m_dir << "/display.tmp " << m_dir
+        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir << "/display.tmp\nmv "
+                            << m_dir << "/display.tmp " << m_dir
                             << "/display\nexec sleep 1000000\n";
         fs::permissions(tell, fs::perms::owner_all);
         m_kwin = Process({kwin, "--virtual", "--xwayland", "--socket", socket, "--width",
@@ -265,6 +302,18 @@ private:
     {
         m_kwin.kill_group();
         ct::end_session(m_dir, m_bus, m_buses);
+    }
+
+    // The major number of `KWIN --version` ("kwin 6.3.6"); 5 if it says none.
+    static int version_of(const std::string& kwin)
+    {
+        int major = 5;
+        if (FILE* p = popen((kwin + " --version 2>/dev/null").c_str(), "r")) {
+            char line[128] = {};
+            if (std::fgets(line, sizeof line, p)) std::sscanf(line, "kwin %d", &major);
+            pclose(p);
+        }
+        return major;
     }
 
     // The script where KWin looks for it, enabled as System Settings enables it.
@@ -296,6 +345,7 @@ private:
     GDBusConnection* m_bus = nullptr;
     std::unique_ptr<Answers> m_answers = std::make_unique<Answers>();
     mutable int m_token = 0;
+    int m_version = 5;
 };
 
 // The fake-input client, kept for a whole test and driven over a pipe.
@@ -337,7 +387,10 @@ public:
         return std::fgets(answer, sizeof answer, m_from) && std::strncmp(answer, "ok", 2) == 0;
     }
     bool move(Point p) { return say("move " + std::to_string(p.x) + " " + std::to_string(p.y)); }
-    bool key(int code, bool down) { return say("key " + std::to_string(code) + (down ? " 1" : " 0")); }
+    bool key(int code, bool down)
+    {
+        return say("key " + std::to_string(code) + (down ? " 1" : " 0"));
+    }
     bool button(int code, bool down)
     {
         return say("button " + std::to_string(code) + (down ? " 1" : " 0"));

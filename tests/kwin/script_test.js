@@ -1,7 +1,8 @@
-// The KWin script's own logic, run by node against stand-in workspaces of
-// KWin 5.27 and Plasma 6: which names of the API it uses, what its Ticks say,
-// that a reply's commands run only for the proven owner of the bus name, and
-// that the windows go back when the program stops answering.
+// The KWin script's timing, run by node against a stand-in workspace with a
+// clock of its own: the heartbeat and the coalescing of changes, the watchdog
+// that sees the program die, and the shortcut that makes the script look for
+// the program at once. What it does with KWin's own API is tested on KWin
+// itself, by the end-to-end tests.
 //   node script_test.js MAIN_JS
 'use strict';
 const assert = require('assert');
@@ -78,12 +79,14 @@ function kwin(version, windows, bus) {
     QTimer.prototype.start = function () { this.active = true; this.due = clock + this.interval; };
     QTimer.prototype.stop = function () { this.active = false; };
     const calls = [];
+    const shortcuts = {};
     const context = {
         workspace: ws,
         KWin: { ScreenArea: 'screen', MaximizeArea: 'max' },
         QTimer,
         Date: { now: () => clock },
         JSON, String, Math, print: () => {},
+        registerShortcut: (name, text, keys, callback) => { shortcuts[name] = callback; },
         callDBus: (service, path, iface, method, ...rest) => {
             const callback = typeof rest[rest.length - 1] === 'function' ? rest.pop() : null;
             const call = { service, path, iface, method, args: rest, callback };
@@ -95,7 +98,7 @@ function kwin(version, windows, bus) {
     vm.createContext(context);
     vm.runInContext(source, context);
     return {
-        ws, calls, context,
+        ws, calls, context, shortcuts,
         // Advances the clock, firing each timer that falls due.
         advance(ms) {
             const end = clock + ms;
@@ -141,84 +144,70 @@ function session(ownerPid, replies) {
 const tests = [];
 function test(name, f) { tests.push({ name, f }); }
 
-for (const version of [5, 6]) {
-    test(`Plasma ${version}: the windows, the active window and the desktop come from its own names`, () => {
-        const target = window(version, '{a}', 'Target <2>\u200e', rect(10, 20, 300, 200));
-        const ours = window(version, '{z}', 'Zandrel', rect(500, 400, 286, 318),
-                            { pid: 77, resourceClass: 'zandrel', windowId: 4194310 });
-        const s = session(77);
-        const k = kwin(version, [target, ours], s.bus);
-        const tick = JSON.parse(k.ticks()[0].args[0]);
-        assert.deepStrictEqual(tick.c, [5, 6]);
-        assert.strictEqual(tick.A, '{a}');
-        assert.deepStrictEqual(tick.S, [{ r: [0, 0, 1280, 720], w: [0, 30, 1280, 690] }]);
-        assert.deepStrictEqual(tick.W.map((w) => [w.i, w.t, w.f, w.x, w.v]), [
-            ['{a}', 'Target', [10, 20, 300, 200], 0, true],
-            ['{z}', 'Zandrel', [500, 400, 286, 318], 4194310, true],
-        ]);
-        const added = version === 6 ? k.ws.windowAdded : k.ws.clientAdded;
-        assert.strictEqual(added.count(), 1);
-        assert.strictEqual((version === 6 ? k.ws.clientAdded : k.ws.windowAdded), undefined);
+// An owner proven at once: it shows our window, and its first reply takes a
+// target home and moves it.
+function served(version) {
+    const target = window(version, '{a}', 'Target', rect(10, 20, 300, 200));
+    const ours = window(version, '{z}', 'Zandrel', rect(500, 400, 286, 318),
+                        { pid: 77, resourceClass: 'zandrel' });
+    let sent = false;
+    const s = session(77, {
+        reply: () => {
+            if (sent) return null;
+            sent = true;
+            return JSON.stringify({ c: [[1, 'home', '{a}', 10, 20, 300, 200],
+                                        [2, 'move', '{a}', 980, 520, 300, 200]] });
+        },
     });
+    const k = kwin(version, [target, ours], s.bus);
+    same(target.frameGeometry, rect(980, 520, 300, 200));
+    return { target, s, k };
+}
 
-    test(`Plasma ${version}: commands run only once the owner shows our window`, () => {
-        const target = window(version, '{a}', 'Target', rect(10, 20, 300, 200));
-        const replies = { reply: (call) => JSON.stringify({ c: [[1, 'move', '{a}', 0, 0, 300, 200]] }) };
-        const stranger = session(55, replies);
-        const k = kwin(version, [target], stranger.bus);
-        k.advance(3000);
-        assert.ok(k.ticks().length >= 2, 'the stranger is told the state');
-        same(target.frameGeometry, rect(10, 20, 300, 200));
-
-        const ours = window(version, '{z}', 'Zandrel', rect(500, 400, 286, 318),
-                            { pid: 55, resourceClass: 'zandrel' });
-        (version === 6 ? k.ws.windowAdded : k.ws.clientAdded).emit(ours);
-        same(target.frameGeometry, rect(0, 0, 300, 200));
-        const last = JSON.parse(k.ticks()[k.ticks().length - 1].args[0]);
-        assert.strictEqual(last.d, 1, 'the Tick after the commands says they ran');
-        assert.strictEqual(last.e, 1);
-    });
-
-    test(`Plasma ${version}: an owner that stops answering gets its windows put back`, () => {
-        const target = window(version, '{a}', 'Target', rect(10, 20, 300, 200));
-        const ours = window(version, '{z}', 'Zandrel', rect(500, 400, 286, 318),
-                            { pid: 77, resourceClass: 'zandrel' });
-        let sent = false;
-        const s = session(77, {
-            reply: () => {
-                if (sent) return null;
-                sent = true;
-                return JSON.stringify({ c: [[1, 'home', '{a}', 10, 20, 300, 200],
-                                            [2, 'move', '{a}', 980, 520, 300, 200],
-                                            [3, 'minimize', '{a}', 1]] });
-            },
-        });
-        const k = kwin(version, [target, ours], s.bus);
-        same(target.frameGeometry, rect(980, 520, 300, 200));
-        assert.strictEqual(target.minimized, true);
-        k.advance(1500);
-        assert.strictEqual(target.minimized, true, 'a live owner keeps its window');
-        s.alive = false;
-        k.advance(1400);
-        same(target.frameGeometry, rect(10, 20, 300, 200));
-        assert.strictEqual(target.minimized, false);
-        const unregistered = k.calls.filter((c) => c.method === 'unregister').map((c) => c.args);
-        assert.deepStrictEqual(unregistered, [['zandrel', 'pick'], ['zandrel', 'ctrl']]);
-    });
+function moveCursor(k, x, y) {
+    k.ws.cursorPos = { x, y };
+    k.ws.cursorPosChanged.emit();
 }
 
 test('an idle workspace costs one Tick a heartbeat; a change is sent at once', () => {
-    const ours = window(5, '{z}', 'Zandrel', rect(500, 400, 286, 318),
-                        { pid: 77, resourceClass: 'zandrel' });
-    const k = kwin(5, [ours], session(77).bus);
+    const { k } = served(6);
     const before = k.ticks().length;
-    k.advance(10500);
+    k.advance(100500);
     assert.strictEqual(k.ticks().length - before, 10);
-    k.ws.cursorPos = { x: 50, y: 60 };
-    k.ws.cursorPosChanged.emit();
+    moveCursor(k, 50, 60);
     const tick = JSON.parse(k.ticks()[k.ticks().length - 1].args[0]);
     assert.deepStrictEqual(tick.c, [50, 60]);
     assert.strictEqual(tick.W, undefined, 'unchanged windows are not sent again');
+});
+
+// The watchdog waits for the answer to the Tick held before the one it
+// watches; a program that gave that answer and then died is seen by the
+// watch of the next Tick, not at the next heartbeat.
+test('a program that dies just after an answer is seen within the grace', () => {
+    const { target, s, k } = served(6);
+    k.advance(100);
+    moveCursor(k, 1, 1);   // answered: the watchdog waits on this one
+    k.advance(100);
+    s.alive = false;
+    moveCursor(k, 2, 2);   // never answered, sent while the watchdog waits
+    k.advance(900);
+    same(target.frameGeometry, rect(10, 20, 300, 200));
+});
+
+// A program takes the name after the script has looked, and asks for the
+// script's shortcut: the script finds it then, with no beat to wait for.
+test('the wake shortcut has the new owner of the name found at once', () => {
+    const ours = window(6, '{z}', 'Zandrel', rect(500, 400, 286, 318),
+                        { pid: 77, resourceClass: 'zandrel' });
+    const s = session(77);
+    s.alive = false;
+    const k = kwin(6, [ours], s.bus);
+    k.advance(1000);
+    assert.strictEqual(k.ticks().length, 0);
+    s.alive = true;
+    k.shortcuts['Zandrel Started']();
+    assert.strictEqual(k.ticks().length, 1);
+    assert.strictEqual(JSON.parse(k.ticks()[0].args[0]).e, 1, 'the owner is proven');
 });
 
 let failed = 0;

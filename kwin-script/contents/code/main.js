@@ -6,13 +6,22 @@
 // and dodging stay in the program.
 //
 // Traffic: a Tick goes out when something the program reads has changed (at
-// most one per COALESCE_MS), else one per HEARTBEAT_MS. The program holds the
-// newest Tick's reply until it has commands or the next Tick arrives, so its
-// commands take effect at once, and a Tick sent while another is unanswered
-// is answered at once by a live program. When such a Tick has no answer
-// within GRACE_MS (kill -9, a crash: the name has no owner), the program is
-// gone: every window it remembered goes back where it stood at attach, shown,
-// and its shortcuts are given back to the applications.
+// most one per COALESCE_MS), else one per HEARTBEAT_MS, which keeps a Tick
+// held well within D-Bus's 25 s timeout. The program holds the newest Tick's
+// reply until it has commands or the next Tick arrives, so its commands take
+// effect at once, and a Tick sent while another is unanswered is answered at
+// once by a live program. When such a Tick has no answer within GRACE_MS
+// (kill -9, a crash: the name has no owner), the program is gone: every window
+// it remembered goes back where it stood at attach, shown, and its shortcuts
+// are given back to the applications. A program that dies takes its windows
+// with it, and their going is a change: so its death is seen within
+// COALESCE_MS + GRACE_MS, with no beat faster than HEARTBEAT_MS.
+//
+// The owner of the name is looked up when the script starts, when a window of
+// the program appears, and at once when the program, having taken the name,
+// invokes the WAKE_SHORTCUT through kglobalaccel (a shortcut with no key), so
+// its start waits for no beat; and, should that call not reach us, once per
+// LOOKUP_MS while there is no owner, within the time the program waits.
 //
 // Only the program may drive this script: the commands of a reply run only
 // when the name's owner is the process that shows Zandrel's own window here,
@@ -26,9 +35,12 @@ var INTERFACE = 'org.zandrel.KWin1';
 var OUR_CLASS = 'zandrel';
 var SHORTCUT_COMPONENT = 'zandrel';
 var SHORTCUT_ACTIONS = ['pick', 'ctrl'];
+var WAKE_SHORTCUT = 'Zandrel Started';
 var COALESCE_MS = 50;
-var HEARTBEAT_MS = 1000;
+var HEARTBEAT_MS = 10000;
+var LOOKUP_MS = 3000;
 var GRACE_MS = 400;
+var RESOLVE_GAP_MS = 500;  // between two look-ups of the owner that nothing asked for
 
 // --- The names of this KWin version's API ---------------------------------------
 
@@ -162,11 +174,13 @@ var candidate = '';   // the name's owner while it is not proven yet
 var epoch = 0;        // counts the owners served, so the program sees a restart of ours
 var done = 0;         // the last command run
 var homes = {};       // internalId -> attach-time rectangle
+var leaving = false;  // the owner said it ends
 var lastSent = 0;
 var lastReply = 0;
 var unanswered = 0;   // Ticks sent and not answered (a failed call never answers)
 var resolving = 0;    // when the last look-up of the name's owner started
 var watchedSince = 0; // the Tick after which the watchdog waits for an answer
+var watchNext = 0;    // a later such Tick, sent while the watchdog waited
 
 function commandWindow(id) {
     var w = byId[id];
@@ -194,6 +208,9 @@ function run(command) {
     case 'forget':
         delete homes[command[2]];
         break;
+    case 'bye':
+        leaving = true;
+        break;
     }
 }
 
@@ -220,14 +237,23 @@ function onReply(from, text) {
     }
     // The program waits for this to know its commands were taken.
     if (ran) send();
+    // A program that ends says so last: the next one need not wait for the
+    // watchdog to let this one go.
+    if (leaving) {
+        leaving = false;
+        lost();
+    }
 }
 
 function tickTo(name, body) {
     lastSent = now();
-    heartbeat.start();
+    beat();
     if (unanswered > 0 && !watchdog.active) {
         watchedSince = lastSent;
+        watchdog.interval = GRACE_MS;
         watchdog.start();
+    } else if (unanswered > 0) {
+        watchNext = lastSent;
     }
     unanswered += 1;
     callDBus(name, OBJECT_PATH, INTERFACE, 'Tick', JSON.stringify(body), function (text) {
@@ -247,7 +273,13 @@ function send() {
         tickTo(to, body);
     }
     if (!owner) resolve();
-    if (!heartbeat.active) heartbeat.start();
+    if (!heartbeat.active) beat();
+}
+
+// The next beat: a Tick to the program we serve, or a look for one.
+function beat() {
+    heartbeat.interval = owner || candidate ? HEARTBEAT_MS : LOOKUP_MS;
+    heartbeat.start();
 }
 
 // Something the program reads changed: a Tick goes out now, or COALESCE_MS
@@ -282,7 +314,7 @@ function adopt(name) {
 }
 
 function resolve() {
-    if (owner || now() - resolving < HEARTBEAT_MS / 2) return;
+    if (owner || now() - resolving < RESOLVE_GAP_MS) return;
     resolving = now();
     // Asked first whether the name has an owner at all: a call that fails is
     // a warning in KWin's log, and the program is not running most of the time.
@@ -329,14 +361,26 @@ function lost() {
     owner = candidate = '';
     done = 0;
     unanswered = 0;
-    // A new program may own the name already.
+    watchNext = 0;
+    // A new program may own the name already, or come later.
     resolving = 0;
     resolve();
+    beat();
 }
 
 // A live program answers the Tick it holds as soon as the next one reaches it.
+// A Tick sent while the watchdog waited for an earlier one is watched in turn:
+// a program that died after answering the earlier one is seen by it.
 function onWatchdog() {
-    if (lastReply < watchedSince && (owner || candidate)) lost();
+    if (!(owner || candidate)) return;
+    if (lastReply < watchedSince) {
+        lost();
+    } else if (watchNext > watchedSince) {
+        watchedSince = watchNext;
+        watchdog.interval = Math.max(1, watchedSince + GRACE_MS - now());
+        watchdog.start();
+    }
+    watchNext = 0;
 }
 
 
@@ -387,7 +431,6 @@ watchdog.timeout.connect(onWatchdog);
 // A Tick goes out HEARTBEAT_MS after the last one at the latest.
 var heartbeat = new QTimer();
 heartbeat.singleShot = true;
-heartbeat.interval = HEARTBEAT_MS;
 heartbeat.timeout.connect(send);
 
 (function start() {
@@ -413,5 +456,13 @@ heartbeat.timeout.connect(send);
         });
     }
     connect(workspace, 'cursorPosChanged', changed);
+    registerShortcut(WAKE_SHORTCUT, 'Zandrel: look for the zandrel program (it asks for this itself)',
+                     '', function () {
+        // The owner we serve may be a program that has just died: a Tick
+        // tells (a live one answers the Tick it holds).
+        if (owner || candidate) send();
+        resolving = 0;
+        resolve();
+    });
     send();
 })();

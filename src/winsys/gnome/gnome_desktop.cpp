@@ -22,6 +22,7 @@
 
 #include "winsys/compositor/gdbus.h"
 #include "winsys/compositor/over_own.h"
+#include "winsys/gnome/extension_state.h"
 #include "winsys/gnome/inbox.h"
 
 namespace winsys::gnome {
@@ -86,12 +87,55 @@ std::string how_to_enable(const char* uuid)
            "` (GNOME 45 and later)";
 }
 
-// Hello: the extension answers and lets this program in, or says why not.
-bool hello(GDBusConnection* bus, std::string* error)
+// Who holds the extension's name instead of the Shell: its process and
+// program, as far as the bus tells.
+std::string stranger_of(GDBusConnection* bus, const std::string& unique)
+{
+    Variant reply(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", unique.c_str()), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
+    std::string who = unique;
+    if (!reply) return who;
+    guint32 pid = 0;
+    g_variant_get(reply.get(), "(u)", &pid);
+    who = "process " + std::to_string(pid);
+    char exe[4096];  // PATH_MAX
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t n = readlink(link.c_str(), exe, sizeof exe - 1);
+    if (n > 0) who += " (" + std::string(exe, size_t(n)) + ")";
+    return who;
+}
+
+// The one line that says a stranger holds the extension's name.
+std::string stranger_holds(GDBusConnection* bus, const std::string& unique)
+{
+    return std::string(kBusName) + " is held by " + stranger_of(bus, unique) +
+           ", not by GNOME Shell: zandrel tells it nothing and moves nothing through it";
+}
+
+// Why no extension serves: from the Shell's own state of the extension it
+// loads, else how to enable it.
+std::string not_serving(GDBusConnection* bus)
+{
+    const std::string version = shell_version(bus);
+    const char* uuid = extension_uuid_for(version);
+    if (uuid) {
+        std::string why = explain(extension_state(bus, uuid), uuid, version);
+        if (!why.empty()) return why;
+    }
+    return "the GNOME Shell extension " + std::string(uuid ? uuid : "of zandrel") +
+           " does not answer: run " + how_to_enable(uuid) +
+           ", then log out and in; until then only X11 (XWayland) windows can be attached";
+}
+
+// Hello: the extension, on the Shell's connection `peer`, answers and lets
+// this program in, or says why not.
+bool hello(GDBusConnection* bus, const std::string& peer, std::string* error)
 {
     GError* raw = nullptr;
     Variant reply(g_dbus_connection_call_sync(
-        bus, kBusName, kObjectPath, kInterface, "Hello", nullptr, G_VARIANT_TYPE("(u)"),
+        bus, peer.c_str(), kObjectPath, kInterface, "Hello", nullptr, G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw));
     ErrorPtr e(raw);
     if (reply) {
@@ -113,20 +157,33 @@ bool hello(GDBusConnection* bus, std::string* error)
         *error = "the GNOME Shell extension refuses this program (" + std::string(e->message) +
                  "); only X11 (XWayland) windows can be attached";
     } else {
-        const char* uuid = extension_uuid_for(shell_version(bus));
-        *error = "the GNOME Shell extension " + std::string(uuid ? uuid : "of zandrel") +
-                 " does not answer: run " + how_to_enable(uuid) +
-                 ", then log out and in; until then only X11 (XWayland) windows can be attached";
+        *error = not_serving(bus);
     }
     return false;
 }
 
+// While the Shell's extension is away (the Shell turns every extension off
+// while the screen is locked, a user may turn it off, a stranger may take its
+// name meanwhile), nothing goes on the bus: the pointer, the keys and any
+// window found meanwhile come from X11, as without the extension, and the
+// Shell's windows that the program holds keep what was last known of them
+// and do not move. Once the extension is back on the Shell's connection, it
+// is told again what the program watches and guards, and the watch goes on.
 class GnomeDesktop final : public compositor::OverOwnDesktop {
 public:
-    GnomeDesktop(GDBusConnection* bus, std::unique_ptr<Desktop> own)
-        : OverOwnDesktop(std::move(own)), m_bus(bus), m_inbox(std::make_unique<Inbox>(bus))
+    GnomeDesktop(GDBusConnection* bus, std::string peer, std::unique_ptr<Desktop> own)
+        : OverOwnDesktop(std::move(own)),
+          m_bus(bus),
+          m_peer(std::move(peer)),
+          m_inbox(std::make_unique<Inbox>(bus))
     {
-        subscribe();
+        m_owners = m_inbox->owners();
+        // The name may have changed hands since the Hello, or a stranger held it.
+        if (!away() && m_inbox->trusted() == m_peer) {
+            subscribe();
+        } else {
+            follow_owner();
+        }
     }
     ~GnomeDesktop() override
     {
@@ -138,6 +195,7 @@ public:
 
     std::vector<Monitor> monitors() override
     {
+        if (away()) return m_monitors.empty() ? m_own->monitors() : m_monitors;
         std::vector<Monitor> out;
         m_scale = 1;
         Variant reply = call("Monitors", nullptr, "(a((iiii)(iiii)bu))");
@@ -156,6 +214,7 @@ public:
             g_variant_iter_free(it);
         }
         if (out.empty()) return m_own->monitors();
+        m_monitors = out;
         return out;
     }
 
@@ -165,19 +224,35 @@ public:
         return m_scale;
     }
 
-    Point cursor_pos() override { return input().pos; }
+    // While the extension is away, X11 knows nothing of an attached window of
+    // the Shell's: the input stays as last sent, so that nothing dodges into a
+    // move that cannot be made. With none attached, X11's pointer serves.
+    Point cursor_pos() override
+    {
+        if (away()) return m_watched.empty() ? m_own->cursor_pos() : m_last_input.pos;
+        return input().pos;
+    }
 
     // F7 reaches the extension only through a grab that takes the key from
     // every application: it is taken when the program asks, and given back
-    // once the program has stopped asking (see wait()).
+    // once the program has stopped asking (see wait()). A grab the Shell
+    // refused (F7 is another's) is asked for again only after a change:
+    //
+    //   grab refused, then              asked for again
+    //   the program asks at each tick   no
+    //   our window gains or loses focus at the next ask
+    //   the extension comes back        at the next ask
+    //   the program stops asking        when it asks again (a new pick)
     bool key_down(Key key) override
     {
+        if (away() && m_watched.empty()) return m_own->key_down(key);
+        if (away()) return key == Key::control && (m_last_input.keys & kKeyControl);
         switch (key) {
         case Key::shift: return input().keys & kKeyShift;
         case Key::control: return input().keys & kKeyControl;
         case Key::f7:
             m_f7_asked = true;
-            if (!m_f7_grabbed) set_f7_grab(true);
+            if (!m_f7_grabbed && !m_f7_refused) set_f7_grab(true);
             return input().keys & kKeyF7;
         }
         return false;
@@ -187,6 +262,7 @@ public:
 
     NativeId window_at(Point p) override
     {
+        if (away()) return m_own->window_at(p);
         Variant reply = call("WindowAt", g_variant_new("(ii)", p.x, p.y), "(" ZANDREL_WINDOW ")");
         if (!reply) return 0;
         return native_of(info_of(child(reply).get()));
@@ -217,6 +293,7 @@ public:
 
     NativeId find_toplevel(std::string_view wanted) override
     {
+        if (away()) return m_own->find_toplevel(wanted);
         for (const Info& i : windows()) {
             if (!ours(i) && equal_ignoring_ascii_case(i.title, wanted)) return native_of(i);
         }
@@ -240,6 +317,11 @@ public:
     bool set_visible(NativeId w, bool visible) override
     {
         if (!foreign(w)) return m_own->set_visible(w, visible);
+        // The extension showed what it guards as it went.
+        if (away()) {
+            if (visible) m_hidden.erase(w);
+            return false;
+        }
         if (!visible) guard(w);
         const bool ok = call_bool("SetMinimized", g_variant_new("(tb)", id_of(w), !visible));
         if (visible) {
@@ -256,6 +338,7 @@ public:
     // bring back onto the screen.
     NativeId activate(NativeId w) override
     {
+        if (away()) return foreign(w) ? m_own->active_window() : m_own->activate(w);
         if (foreign(w) ? m_hidden.count(w) != 0 : m_own->placement(w) == Placement::minimized)
             return active_window();
         uint64_t id = foreign(w) ? id_of(w) : meta_id_of_ours(w);
@@ -268,6 +351,7 @@ public:
 
     NativeId active_window() override
     {
+        if (away()) return m_own->active_window();
         Variant reply = call("Active", nullptr, "(" ZANDREL_WINDOW ")");
         if (!reply) return 0;
         return native_of(info_of(child(reply).get()));
@@ -313,30 +397,34 @@ public:
 
     // Each wait ends what the program read since the last one: the answers
     // cached meanwhile go, and a read of the input without a question about F7
-    // counts toward giving the grab back. A new extension (the Shell turned it
-    // off and on again) is told what the program watches.
+    // counts toward giving the grab back (or toward asking for a refused one
+    // again); a change of focus of our own windows lets a refused grab be asked
+    // for again. A change of the extension's owner
+    // is followed first.
     bool wait(int64_t deadline_ms, Event& out) override
     {
-        if (m_inbox->owners() != m_owners && m_inbox->has_owner()) {
-            m_lost = true;
-            subscribe();
-        }
+        if (m_inbox->owners() != m_owners) follow_owner();
         if (m_input) {
             if (m_f7_asked) {
                 m_f7_quiet = 0;
-            } else if (m_f7_grabbed && ++m_f7_quiet >= kF7QuietReads) {
-                set_f7_grab(false);
+            } else if ((m_f7_grabbed || m_f7_refused) && ++m_f7_quiet >= kF7QuietReads) {
+                if (m_f7_grabbed) set_f7_grab(false);
+                m_f7_refused = false;
             }
         }
         m_f7_asked = false;
         if (m_lost) {
             m_lost = false;
             m_f7_grabbed = false;
+            m_f7_refused = false;
             m_guards.clear();
         }
         m_input.reset();
         forget();
-        return m_own->wait(deadline_ms, out);
+        const bool got = m_own->wait(deadline_ms, out);
+        if (got && (out.type == Event::Type::focus_in || out.type == Event::Type::focus_out))
+            m_f7_refused = false;
+        return got;
     }
 
     // --- Our own top-levels --------------------------------------------------------
@@ -368,24 +456,74 @@ private:
         return Variant(g_variant_get_child_value(tuple.get(), 0));
     }
 
-    // One call to the extension. A failure is the answer "none"; the first one
+    bool away() const { return m_peer.empty(); }
+
+    // The extension went, came back or a stranger took its name. Gone, it
+    // took its grab and its guards with it, having shown what it guarded; a
+    // stranger is named once and told nothing; back on the Shell's
+    // connection, it learns again what the program watches and guards.
+    void follow_owner()
+    {
+        const std::string trusted = m_inbox->trusted();
+        m_owners = m_inbox->owners();
+        // Even back on the same connection, the extension that served is gone.
+        if (!away()) {
+            m_peer.clear();
+            m_lost = true;
+            report(
+                "the GNOME Shell extension stopped answering (the Shell turns it off while "
+                "the screen is locked); only X11 (XWayland) windows until it is back");
+        }
+        if (trusted.empty()) {
+            const std::string stranger = m_inbox->owner();
+            if (!stranger.empty() && !m_stranger_reported) {
+                m_stranger_reported = true;
+                std::fprintf(stderr,
+                             "zandrel: %s; only X11 (XWayland) windows until the Shell's "
+                             "extension is back\n",
+                             stranger_holds(m_bus, stranger).c_str());
+            }
+            return;
+        }
+        std::string why;
+        if (!hello(m_bus, trusted, &why)) {
+            std::fprintf(stderr, "zandrel: %s\n", why.c_str());
+            return;
+        }
+        m_peer = trusted;
+        m_lost = false;
+        m_f7_grabbed = false;
+        m_f7_refused = false;
+        m_guards.clear();
+        subscribe();
+    }
+
+    // A failure the user must know of, said once.
+    void report(const std::string& what)
+    {
+        if (m_reported) return;
+        m_reported = true;
+        std::fprintf(stderr, "zandrel: %s\n", what.c_str());
+    }
+
+    // One call to the extension, on the Shell's connection alone; none while
+    // the extension is away. A failure is the answer "none"; the first one
     // says on stderr that the extension stopped answering.
     Variant call(const char* method, GVariant* params, const char* reply_type)
     {
+        if (away()) return Variant();
         GError* raw = nullptr;
-        Variant reply(g_dbus_connection_call_sync(
-            m_bus, kBusName, kObjectPath, kInterface, method, params, G_VARIANT_TYPE(reply_type),
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &raw));
+        Variant reply(g_dbus_connection_call_sync(m_bus, m_peer.c_str(), kObjectPath, kInterface,
+                                                  method, params, G_VARIANT_TYPE(reply_type),
+                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
+                                                  nullptr, &raw));
         ErrorPtr e(raw);
         if (!reply) {
             // The Shell turns extensions off while the screen is locked: the
             // extension then let go of its grab and of what it would put back.
             m_lost = true;
-            if (!m_reported) {
-                m_reported = true;
-                std::fprintf(stderr, "zandrel: the GNOME Shell extension stopped answering: %s\n",
-                             e ? e->message : "no reply");
-            }
+            report(std::string("the GNOME Shell extension stopped answering: ") +
+                   (e ? e->message : "no reply"));
         }
         return reply;
     }
@@ -412,22 +550,31 @@ private:
                               &m_input->keys);
             }
         }
+        m_last_input = *m_input;
         return *m_input;
     }
 
     // A foreign window's description: a watched one as the extension last sent
     // it; any other (or a watched one it has not sent since the watch began)
     // asked once per wake and again after a change.
+    // While the extension is away, and once it has gone before this wake has
+    // seen it go, a watched window is as it was last sent.
     const Info* info(NativeId w)
     {
-        if (auto watched = m_watched.find(w); watched != m_watched.end()) {
-            Watched& v = watched->second;
-            if (m_inbox->window(id_of(w), v.serial, v.info)) return v.info ? &*v.info : nullptr;
-        }
+        const auto watched = m_watched.find(w);
+        const auto last = [&]() -> const Info* {
+            const std::optional<Info>& i = watched->second.info;
+            return i ? &*i : nullptr;
+        };
+        if (watched != m_watched.end() &&
+            (away() || m_inbox->window(id_of(w), watched->second.serial, watched->second.info)))
+            return last();
         auto it = m_info.find(w);
         if (it == m_info.end()) {
             std::optional<Info> i;
             Variant reply = call("Window", g_variant_new("(t)", id_of(w)), "(" ZANDREL_WINDOW ")");
+            if (!reply && watched != m_watched.end() && m_inbox->owners() != m_owners)
+                return last();
             if (reply) {
                 i = info_of(child(reply).get());
                 if (!i->id) i.reset();
@@ -465,15 +612,18 @@ private:
     }
 
     // From now on the extension sends the input, and the watched windows, when
-    // they change; it sends what they are now before it answers.
+    // they change; it sends what they are now before it answers. It guards the
+    // attached windows' homes again.
     void subscribe()
     {
         m_owners = m_inbox->owners();
+        if (away()) return;
         call("WatchInput", g_variant_new("(b)", TRUE), "(b)");
         for (auto& [w, watched] : m_watched) {
             watched.serial = 0;
             call("Watch", g_variant_new("(tb)", id_of(w), TRUE), "(b)");
         }
+        for (const auto& [w, home] : m_homes) guard(w);
     }
 
     // The watched windows are those with a home: the attached one.
@@ -499,6 +649,7 @@ private:
         Variant reply = call("GrabF7", g_variant_new("(b)", grab), "(b)");
         if (reply) g_variant_get(reply.get(), "(b)", &ok);
         m_f7_grabbed = grab && ok;
+        m_f7_refused = grab && !ok;
         m_f7_quiet = 0;
         if (grab && reply && !ok && !m_f7_reported) {
             m_f7_reported = true;
@@ -515,7 +666,7 @@ private:
     // forget_home.
     void guard(NativeId w)
     {
-        if (m_guards.count(w)) return;
+        if (away() || m_guards.count(w)) return;
         const Info* i = info(w);
         if (!i) return;
         const auto home = m_homes.find(w);
@@ -543,11 +694,17 @@ private:
     std::unordered_map<NativeId, Rect> m_homes;   // attached windows and where they go back
     std::unordered_set<NativeId> m_hidden;        // foreign windows minimised to hide them
     std::optional<Input> m_input;
+
+    std::string m_peer;               // the Shell's unique name, which serves; empty while away
+    std::vector<Monitor> m_monitors;  // as the extension last told them
+    Input m_last_input;               // the input as last read from the extension
     int m_scale = 1;
     bool m_f7_asked = false;
     bool m_f7_grabbed = false;
+    bool m_f7_refused = false;  // the Shell refused the grab, and nothing has changed since
     int m_f7_quiet = 0;
     bool m_reported = false;
+    bool m_stranger_reported = false;
     bool m_lost = false;  // a call failed since the last wait
     bool m_f7_reported = false;
     std::unique_ptr<Inbox> m_inbox;
@@ -565,11 +722,16 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
         *error += "; only X11 (XWayland) windows can be attached";
         return nullptr;
     }
-    if (!hello(bus, error)) {
+    // A stranger that holds the extension's name is named by the desktop,
+    // which waits without it for the Shell's extension.
+    std::string stranger;
+    const std::string peer = trusted_owner(bus, &stranger);
+    if (peer.empty() && stranger.empty()) *error = not_serving(bus);
+    if ((peer.empty() && stranger.empty()) || (!peer.empty() && !hello(bus, peer, error))) {
         g_object_unref(bus);
         return nullptr;
     }
-    return std::make_unique<GnomeDesktop>(bus, std::move(own));
+    return std::make_unique<GnomeDesktop>(bus, peer, std::move(own));
 }
 
 }  // namespace winsys::gnome

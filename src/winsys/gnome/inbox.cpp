@@ -15,6 +15,7 @@ const char kInterface[] = "org.zandrel.Desktop1";
 namespace {
 
 const char kDBusName[] = "org.freedesktop.DBus";
+const char kShellName[] = "org.gnome.Shell";
 const char kDBusPath[] = "/org/freedesktop/DBus";
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
@@ -53,8 +54,12 @@ Info info_of(GVariant* v)
 struct Inbox::State {
     mutable std::mutex mutex;
     std::string owner;  // the extension's unique bus name; empty while it has none
+    std::string shell;  // the Shell's unique bus name; empty while it has none
     uint64_t owners = 0;
-    bool owner_seen = false;  // NameOwnerChanged came in since the start
+    bool owner_seen = false;  // NameOwnerChanged of the extension's name came in
+    bool shell_seen = false;  // NameOwnerChanged of the Shell's name came in
+
+    bool trusted() const { return !owner.empty() && owner == shell; }
     std::optional<Input> input;
     struct Window {
         bool known = false;     // something was sent since the watch began
@@ -64,12 +69,18 @@ struct Inbox::State {
     std::unordered_map<uint64_t, Window> windows;
     uint64_t changes = 0;
 
-    // The name has a new owner, or none: nothing it said counts any more.
-    void new_owner(const char* name)
+    // One of the two names has a new owner, or none: nothing the extension
+    // said counts any more.
+    void new_owner(const char* name, const char* unique)
     {
         std::lock_guard lock(mutex);
-        owner = name;
-        owner_seen = true;
+        if (same(name, kBusName)) {
+            owner = unique;
+            owner_seen = true;
+        } else {
+            shell = unique;
+            shell_seen = true;
+        }
         ++owners;
         input.reset();
         for (auto& [id, w] : windows) w.known = false;
@@ -79,7 +90,7 @@ struct Inbox::State {
     void take(const char* sender, const char* member, GVariant* body)
     {
         std::lock_guard lock(mutex);
-        if (owner.empty() || owner != sender || !body) return;
+        if (!trusted() || owner != sender || !body) return;
         if (same(member, "InputChanged") && g_variant_is_of_type(body, G_VARIANT_TYPE("(iiu)"))) {
             Input in;
             g_variant_get(body, "(iiu)", &in.pos.x, &in.pos.y, &in.keys);
@@ -105,20 +116,36 @@ Inbox::Inbox(GDBusConnection* bus)
     m_filter = g_dbus_connection_add_filter(bus, on_message, new std::shared_ptr<State>(m_state),
                                             release);
     // The bus sends the program the extension's signals (which are addressed to
-    // it alone) and the changes of owner of the extension's name.
+    // it alone) and the changes of owner of the extension's name and the Shell's.
     const std::string signals = std::string("type='signal',sender='") + kBusName + "',path='" +
                                 kObjectPath + "',interface='" + kInterface + "'";
-    const std::string owners = std::string("type='signal',sender='") + kDBusName +
-                               "',interface='" + kDBusName +
-                               "',member='NameOwnerChanged',arg0='" + kBusName + "'";
-    for (const std::string& rule : {signals, owners})
+    const auto owners = [](const char* name) {
+        return std::string("type='signal',sender='") + kDBusName + "',interface='" + kDBusName +
+               "',member='NameOwnerChanged',arg0='" + name + "'";
+    };
+    for (const std::string& rule : {signals, owners(kBusName), owners(kShellName)})
         call_bus(bus, "AddMatch", g_variant_new("(s)", rule.c_str()), "()");
-    // Who owns the name now, unless a change of owner came in meanwhile.
-    Variant reply = call_bus(bus, "GetNameOwner", g_variant_new("(s)", kBusName), "(s)");
+    // Who owns the names now, unless a change of owner came in meanwhile.
+    const std::string extension = owner_of(bus, kBusName), shell = owner_of(bus, kShellName);
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->owner_seen) m_state->owner = extension;
+    if (!m_state->shell_seen) m_state->shell = shell;
+}
+
+std::string owner_of(GDBusConnection* bus, const char* name)
+{
+    Variant reply = call_bus(bus, "GetNameOwner", g_variant_new("(s)", name), "(s)");
     const gchar* owner = nullptr;
     if (reply) g_variant_get(reply.get(), "(&s)", &owner);
-    std::lock_guard lock(m_state->mutex);
-    if (!m_state->owner_seen && owner) m_state->owner = owner;
+    return owner ? owner : "";
+}
+
+std::string trusted_owner(GDBusConnection* bus, std::string* stranger)
+{
+    const std::string owner = owner_of(bus, kBusName);
+    if (owner.empty() || owner == owner_of(bus, kShellName)) return owner;
+    if (stranger) *stranger = owner;
+    return "";
 }
 
 Inbox::~Inbox()
@@ -147,7 +174,7 @@ GDBusMessage* Inbox::on_message(GDBusConnection*, GDBusMessage* message, gboolea
         if (body && g_variant_is_of_type(body, G_VARIANT_TYPE("(sss)"))) {
             const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
             g_variant_get(body, "(&s&s&s)", &name, &old_owner, &new_owner);
-            if (same(name, kBusName)) state.new_owner(new_owner);
+            if (same(name, kBusName) || same(name, kShellName)) state.new_owner(name, new_owner);
         }
         return message;
     }
@@ -164,10 +191,16 @@ uint64_t Inbox::owners() const
     return m_state->owners;
 }
 
-bool Inbox::has_owner() const
+std::string Inbox::trusted() const
 {
     std::lock_guard lock(m_state->mutex);
-    return !m_state->owner.empty();
+    return m_state->trusted() ? m_state->owner : std::string();
+}
+
+std::string Inbox::owner() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->owner;
 }
 
 std::optional<Input> Inbox::input() const

@@ -2,8 +2,10 @@
 // and the keys, and the frame, placement and existence of the windows the
 // program watches. Its signals are read by GDBus's own thread, as they arrive,
 // by a filter on the program's connection; the program's thread reads what
-// they said at its ticks, without a call or a wait. Only signals from the bus
-// name that owns the extension's well-known name count.
+// they said at its ticks, without a call or a wait. Only the Shell's word
+// counts: the extension owns its name on the Shell's own connection, so its
+// owner's unique name is that of org.gnome.Shell's owner, and signals count
+// only from that owner, and only while that holds.
 #pragma once
 
 #include <gio/gio.h>
@@ -41,6 +43,13 @@ struct Info {
 
 Info info_of(GVariant* v);
 
+// The unique name of the owner of `name` on `bus`; empty for none.
+std::string owner_of(GDBusConnection* bus, const char* name);
+// The unique name of the extension's owner when that is the Shell's own
+// connection; empty otherwise, with the unique name of a stranger that holds
+// the name in `stranger`.
+std::string trusted_owner(GDBusConnection* bus, std::string* stranger);
+
 struct Input {
     Point pos;
     uint32_t keys = 0;
@@ -54,10 +63,14 @@ public:
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
-    // How many times the extension's name has changed owner since the start:
-    // a new owner knows nothing of what the program watches.
+    // How many times the extension's name or the Shell's has changed owner
+    // since the start: a new owner knows nothing of what the program watches.
     uint64_t owners() const;
-    bool has_owner() const;
+    // The unique name of the extension's owner when that is the Shell's
+    // connection; empty while the name has no owner or another holds it.
+    std::string trusted() const;
+    // The unique name of whoever holds the extension's name; empty for none.
+    std::string owner() const;
 
     // The input as last sent; nothing while the extension has not sent it
     // since it last changed owner.
@@ -74,8 +87,8 @@ public:
 
 private:
     struct State;
-    static GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message,
-                                    gboolean incoming, gpointer data);
+    static GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message, gboolean incoming,
+                                    gpointer data);
     static void release(gpointer data);
 
     GDBusConnection* m_bus;

@@ -150,7 +150,7 @@ struct Bridge::Shared {
     bool have_tick = false;
     ScriptState state;
     uint64_t cursor_generation = 0;
-    GDBusMessage* held = nullptr;  // the newest Tick, not answered yet
+    GDBusMessage* held = nullptr;                          // the newest Tick, not answered yet
     std::vector<std::pair<int64_t, std::string>> pending;  // commands not run yet
     int64_t next_seq = 1;
     int64_t done = 0;

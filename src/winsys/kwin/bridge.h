@@ -34,6 +34,7 @@ struct ScriptWindow {
     bool above = false;
     bool on_desktop = true;  // on the current virtual desktop
     int stacking = 0;        // higher is nearer the top
+    NativeId own = 0;        // which top-level of ours this is, if one; the desktop's to set
 };
 
 // What the script said, as far as the program reads it.

@@ -4,6 +4,8 @@
 // X11 desktop beneath.
 #include "winsys/kwin/kwin_desktop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -15,6 +17,9 @@
 #include "winsys/compositor/gdbus.h"
 #include "winsys/compositor/over_own.h"
 #include "winsys/kwin/bridge.h"
+#ifdef ZANDREL_HAVE_KEYSTATE
+#include "winsys/kwin/keystate.h"
+#endif
 
 namespace winsys::kwin {
 
@@ -29,10 +34,14 @@ using compositor::Variant;
 const char kBusName[] = "org.zandrel.KWin";
 // A call that takes longer than this finds KWin hung: the answer is "none".
 constexpr int kCallTimeoutMs = 1000;
-// The script looks for our bus name at its heartbeat (1 s), and lets a dead
-// owner go 1.4 s after it died at the latest: a start right after a crash
-// waits for both.
+// The script looks for our bus name as soon as we ask it to, and lets a dead
+// owner go about half a second after it died: a start right after a crash
+// waits for that. Without our asking it looks once per 10 s, which a start
+// does not wait for.
 constexpr int kFirstTickMs = 4000;
+// The script's shortcut (of KWin's component, with no key) that makes it look
+// for the owner of our bus name at once.
+const char kWakeShortcut[] = "Zandrel Started";
 // How long the program waits at exit for the script to run what it queued.
 constexpr int kFlushMs = 1500;
 // Qt's key codes, as kglobalaccel takes them, and its registration flags.
@@ -81,14 +90,19 @@ public:
     KwinDesktop(GDBusConnection* bus, std::unique_ptr<Bridge> bridge, std::unique_ptr<Desktop> own)
         : OverOwnDesktop(std::move(own)), m_bus(bus), m_bridge(std::move(bridge))
     {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        m_keystate = KeyState::open();
+#endif
     }
 
-    // What was queued goes to the script before the program ends; the
-    // shortcuts go back to the applications.
+    // What was queued goes to the script before the program ends, and last
+    // the word that it ends, so that the script serves the next one at once;
+    // the shortcuts go back to the applications.
     ~KwinDesktop() override
     {
         set_shortcut(Bridge::Shortcut::pick, false);
         set_shortcut(Bridge::Shortcut::ctrl, false);
+        m_bridge->queue("bye", "");
         if (!m_bridge->flush(kFlushMs))
             std::fprintf(stderr, "zandrel: the KWin script did not take the last commands\n");
         m_bridge.reset();
@@ -114,13 +128,14 @@ public:
 
     // F7 is a global shortcut while the program waits for a pick: taken when
     // the program asks, given back once it attached or stopped asking. CTRL
-    // is one while a target is attached. A script reads neither key.
+    // comes from KWin's keystate where KWin gives it, else it is a shortcut
+    // while a target is attached. A script reads neither key.
     bool key_down(Key key) override
     {
         m_input_read = true;
         switch (key) {
         case Key::shift: return false;
-        case Key::control: return m_bridge->key_down(Bridge::Shortcut::ctrl);
+        case Key::control: return control_down();
         case Key::f7:
             m_f7_asked = true;
             if (m_homes.empty() && !m_pick_set) set_shortcut(Bridge::Shortcut::pick, true);
@@ -162,7 +177,7 @@ public:
         if (!foreign(w)) return m_own->placement(w);
         const ScriptWindow* i = find(w);
         if (!i) return std::nullopt;
-        return i->minimized ? Placement::minimized
+        return i->minimized   ? Placement::minimized
                : i->maximized ? Placement::maximized
                               : Placement::normal;
     }
@@ -171,7 +186,7 @@ public:
     {
         const ScriptWindow* top = nullptr;
         for (const ScriptWindow& w : state().windows) {
-            if (ours_x(w.xid) || !equal_ignoring_ascii_case(w.title, wanted)) continue;
+            if (of_ours(w) || !equal_ignoring_ascii_case(w.title, wanted)) continue;
             if (!top || w.stacking > top->stacking) top = &w;
         }
         return top ? native_of(*top) : 0;
@@ -253,7 +268,7 @@ public:
         m_bridge->queue("home", i->id, {outer.left, outer.top, outer.width(), outer.height()});
         m_homes[w] = outer;
         set_shortcut(Bridge::Shortcut::pick, false);
-        set_shortcut(Bridge::Shortcut::ctrl, true);
+        set_shortcut(Bridge::Shortcut::ctrl, ctrl_is_shortcut());
         return true;
     }
 
@@ -318,10 +333,29 @@ private:
     {
         m_by_id.clear();
         for (size_t k = 0; k < m_state.windows.size(); ++k) {
-            const ScriptWindow& w = m_state.windows[k];
+            ScriptWindow& w = m_state.windows[k];
             m_by_id[number_of(w.id)] = k;
+            w.own = own_top_level(w);
         }
     }
+
+    // KWin 5.27 names the X window of an XWayland client; Plasma 6 does not,
+    // and there a window of our own process is the top-level of ours with its
+    // caption and its minimised state (the icon window is only ever shown
+    // minimised, the dialog never).
+    NativeId own_top_level(const ScriptWindow& w)
+    {
+        if (ours_x(w.xid)) return w.xid;
+        if (w.xid || w.pid != m_pid) return 0;
+        for (const NativeId o : m_ours) {
+            if (m_own->title(o) == w.title &&
+                (m_own->placement(o) == Placement::minimized) == w.minimized)
+                return o;
+        }
+        return 0;
+    }
+    // A window of our own process, even one that is none of our top-levels.
+    bool of_ours(const ScriptWindow& w) const { return w.own || (!w.xid && w.pid == m_pid); }
 
     void served_anew()
     {
@@ -330,7 +364,7 @@ private:
         m_bridge->release_key(Bridge::Shortcut::ctrl);
         for (const auto& [w, r] : m_homes)
             m_bridge->queue("home", m_names[id_of(w)], {r.left, r.top, r.width(), r.height()});
-        if (!m_homes.empty()) set_shortcut(Bridge::Shortcut::ctrl, true);
+        if (!m_homes.empty()) set_shortcut(Bridge::Shortcut::ctrl, ctrl_is_shortcut());
     }
 
     // Foreign handles number the script's ids in the order met, never reused.
@@ -346,7 +380,7 @@ private:
 
     NativeId native_of(const ScriptWindow& w)
     {
-        if (ours_x(w.xid)) return w.xid;
+        if (of_ours(w)) return w.own;
         return number_of(w.id) | kForeign;
     }
 
@@ -361,8 +395,25 @@ private:
     {
         if (!m_ours.count(w)) return nullptr;
         for (const ScriptWindow& k : state().windows)
-            if (k.xid == w) return &k;
+            if (k.own == w) return &k;
         return nullptr;
+    }
+
+    bool control_down()
+    {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        if (m_keystate) return m_keystate->control_down();
+#endif
+        return m_bridge->key_down(Bridge::Shortcut::ctrl);
+    }
+    // Without the keystate, CTRL is a shortcut of ours while a target is attached.
+    bool ctrl_is_shortcut() const
+    {
+#ifdef ZANDREL_HAVE_KEYSTATE
+        return !m_keystate;
+#else
+        return true;
+#endif
     }
 
     // Takes or gives back one of our global shortcuts.
@@ -384,10 +435,10 @@ private:
              g_variant_new("(@as)", action_id(s)), nullptr, nullptr);
         const int32_t key = s == Bridge::Shortcut::pick ? kQtKeyF7 : kQtKeyControl;
         GVariant* keys = g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, &key, 1, sizeof key);
-        Variant r = call(m_bus, "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
-                         "setShortcut",
-                         g_variant_new("(@as@aiu)", action_id(s), keys, kSetPresent | kNoAutoloading),
-                         "(ai)", nullptr);
+        Variant r = call(
+            m_bus, "org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel", "setShortcut",
+            g_variant_new("(@as@aiu)", action_id(s), keys, kSetPresent | kNoAutoloading), "(ai)",
+            nullptr);
         gsize n = 0;
         const int32_t* given = nullptr;
         if (r) {
@@ -404,6 +455,7 @@ private:
     }
 
     GDBusConnection* m_bus;
+    const uint32_t m_pid = static_cast<uint32_t>(getpid());
     std::unique_ptr<Bridge> m_bridge;
     ScriptState m_state;
     bool m_fresh = false;
@@ -418,6 +470,9 @@ private:
     bool m_input_read = false;
     int m_f7_quiet = 0;
     bool m_shortcut_reported = false;
+#ifdef ZANDREL_HAVE_KEYSTATE
+    std::unique_ptr<KeyState> m_keystate;
+#endif
 };
 
 }  // namespace
@@ -457,8 +512,9 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
     const std::string accel = owner_of(bus, "org.kde.kglobalaccel");
     if (kwin.empty()) return fail("KWin left the session bus");
     auto bridge = std::make_unique<Bridge>(bus, kwin, accel);
-    const std::string match = std::string("type='signal',sender='org.kde.kglobalaccel',path='/"
-                                          "component/") +
+    const std::string match = std::string(
+                                  "type='signal',sender='org.kde.kglobalaccel',path='/"
+                                  "component/") +
                               kScriptName + "',interface='org.kde.kglobalaccel.Component'";
     bus_call(bus, "AddMatch", g_variant_new("(s)", match.c_str()), nullptr);
     // 4: do not queue for the name; 1: we own it now.
@@ -469,6 +525,8 @@ std::unique_ptr<Desktop> open_desktop(std::unique_ptr<Desktop>& own, std::string
         bridge.reset();
         return fail(std::string("another process owns ") + kBusName + " on the session bus");
     }
+    call(bus, "org.kde.kglobalaccel", "/component/kwin", "org.kde.kglobalaccel.Component",
+         "invokeShortcut", g_variant_new("(s)", kWakeShortcut), nullptr, nullptr);
     if (!bridge->wait_first_tick(kFirstTickMs)) {
         bridge.reset();
         return fail(std::string("the KWin script ") + kScriptName + " does not answer");

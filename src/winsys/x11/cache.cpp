@@ -19,6 +19,8 @@
 //   PropertyNotify _NET_FRAME_EXTENTS  the invisible border is read again
 //   PropertyNotify WM_STATE on one of
 //     our own top-levels               one more write for its next read to account for
+//   EnterNotify, LeaveNotify on the
+//     root, a frame or a client        the pointer is asked for at the next tick
 // A reply says how things stood when the server handled its request; an event
 // generated before that (its sequence number is lower) is older than the reply
 // and is passed over.
@@ -46,6 +48,8 @@ void X11Desktop::observe(const xcb_generic_event_t* ev)
         saw_property(reinterpret_cast<const xcb_property_notify_event_t*>(ev), sequence);
         break;
     case XCB_GE_GENERIC: saw_generic(reinterpret_cast<const xcb_ge_generic_event_t*>(ev)); break;
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: saw_crossing(); break;
     default: break;
     }
 }
@@ -152,8 +156,11 @@ Extents X11Desktop::invisible_of(Foreign& f, xcb_window_t w)
     const int b = client->border_width;
     const Rect client_rect =
         outer_of(origin->dst_x - b, origin->dst_y - b, client->width, client->height, b);
-    f.invisible = invisible_border(outer_of(*frame), client_rect,
-                                   read_extents(values32(extents.get()), extents_limit()));
+    // Without a window manager, extents on a window are its own word or a
+    // departed window manager's: nobody draws them.
+    const auto drawn =
+        m_wm.ewmh ? read_extents(values32(extents.get()), extents_limit()) : std::nullopt;
+    f.invisible = invisible_border(outer_of(*frame), client_rect, drawn);
     f.invisible_stale = false;
     return f.invisible;
 }
@@ -192,9 +199,8 @@ std::optional<Rect> X11Desktop::frame_rect(Foreign& f, xcb_window_t w)
 void X11Desktop::select_structure(xcb_window_t w)
 {
     if (is_ours(w)) return;
-    const uint32_t mask = known(w)
-                              ? XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE
-                              : XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const uint32_t mask =
+        known(w) ? kForeignEventMask : XCB_EVENT_MASK_STRUCTURE_NOTIFY | kCrossingEventMask;
     xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
 }
 

@@ -232,7 +232,11 @@ std::optional<Placement> X11Desktop::placement(NativeId id)
 // changed or the time is up. A frame that has not moved at all is never
 // corrected: adding the whole distance again would send the window twice as
 // far once the window manager gets to the first request.
-bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
+//
+// `outside` is how far the window manager's decoration reaches left of and
+// above the frame window (KWin 6 under XWayland draws it in the compositor):
+// a move places that decoration's corner, not the frame window's.
+bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want, Point outside)
 {
     auto frame_cookie = xcb_get_geometry(m_c, frame);
     auto client_cookie = xcb_get_geometry(m_c, w);
@@ -276,7 +280,7 @@ bool X11Desktop::move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want)
         }
     };
 
-    int x = want.left, y = want.top;
+    int x = want.left - outside.x, y = want.top - outside.y;
     int cw = want.width() - extra_w, ch = want.height() - extra_h;
     std::optional<Rect> got = request(now, x, y, cw, ch);
     if (!got) return false;
@@ -339,7 +343,9 @@ bool X11Desktop::move(NativeId id, Rect outer)
 bool X11Desktop::move_foreign(Foreign& f, xcb_window_t w, Rect outer)
 {
     if (!frame_for(f, w) || !await_frame_laid_out(f, w)) return false;
-    return move_toplevel(w, f.frame, frame_from_outer(outer, unseen_of(f, w)));
+    const Extents unseen = unseen_of(f, w);
+    const Point outside{std::max(0, -f.invisible.left), std::max(0, -f.invisible.top)};
+    return move_toplevel(w, f.frame, frame_from_outer(outer, unseen), outside);
 }
 
 // kwin_x11 maps a new frame at 1 x 1, sets WM_STATE Normal and only then

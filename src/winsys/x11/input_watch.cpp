@@ -6,6 +6,10 @@
 //   another client's warp     no raw event: WarpPointer and XIWarpPointer requests
 //                             seen through a RECORD context of our own
 //   the screen changing size  ConfigureNotify on the root
+//   XWayland, as the pointer  no raw event and no request: EnterNotify and
+//     comes in from the       LeaveNotify on the root (the pointer leaves it
+//     compositor's side       for one of its children) and on the frames and
+//                             clients we watch
 // Raw events carry no absolute position, so the tick after one of them asks
 // for the pointer once. While the pointer is known to be stale, raw motion is
 // not selected: a moving mouse wakes us once per tick, not once per report.
@@ -14,6 +18,10 @@
 // so that keys held before we started count.
 // Without XInput 2.1, or without RECORD, the pointer (and without XInput the
 // keymap) is asked for at every tick, as a polling client does.
+// FIXME: XWayland knows the pointer only over its own windows. Once it has
+// gone onto a Wayland window or the bare desktop, the position read is the
+// last one over an X window: a target hidden there shows again only when the
+// pointer next comes over an X window.
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
@@ -281,6 +289,11 @@ void X11Desktop::saw_generic(const xcb_ge_generic_event_t* ev)
     default: break;
     }
 }
+
+// The pointer has come into or gone out of a window: it may have moved
+// without a raw event (XWayland places it so when the compositor hands it
+// one of its windows).
+void X11Desktop::saw_crossing() { m_input.pointer_stale = true; }
 
 // --- What the tick reads -----------------------------------------------------------------------
 

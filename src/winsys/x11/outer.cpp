@@ -26,6 +26,8 @@ Extents invisible_border(Rect frame, Rect client, std::optional<Extents> drawn)
     if (!drawn) return {};
     const Extents margin{client.left - frame.left, frame.right - client.right,
                          client.top - frame.top, frame.bottom - client.bottom};
+    if (margin == Extents{})
+        return Extents{-drawn->left, -drawn->right, -drawn->top, -drawn->bottom};
     const auto fits = [](int said, int room) { return said >= 0 && said <= room; };
     if (!fits(drawn->left, margin.left) || !fits(drawn->right, margin.right) ||
         !fits(drawn->top, margin.top) || !fits(drawn->bottom, margin.bottom))

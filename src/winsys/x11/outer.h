@@ -1,7 +1,8 @@
 // A top-level's outer rectangle from what X says about it: the rectangle of
 // the frame that holds it, the invisible border a window manager may keep
 // around what it draws (the frame's margin around the client beyond
-// _NET_FRAME_EXTENTS), and the invisible margins (a shadow) that a client
+// _NET_FRAME_EXTENTS) or the decoration it draws outside the frame window
+// (KWin 6 under XWayland), and the invisible margins (a shadow) that a client
 // drawing its own frame keeps around what it shows. No XCB here, so the
 // arithmetic and the checks on what clients write can be tested on their own.
 #pragma once
@@ -40,13 +41,16 @@ Extents extents_of(std::span<const uint32_t> values, int limit);
 // Believed only when, on every side, what it says it draws is at least 0 and
 // at most the frame's margin; otherwise (no property, a client's own value, a
 // frame not laid out yet) there is no invisible border and the frame is what
-// shows.
+// shows. A frame window that holds its client exactly, where the window
+// manager says it draws a decoration, has that decoration outside it (KWin 6
+// draws it in the compositor, not in an X window): the border is then
+// negative, the extents reaching out of the frame.
 Extents invisible_border(Rect frame, Rect client, std::optional<Extents> drawn);
 
-// What of the frame's rectangle shows nothing: the invisible border, and
-// within the client the `shadow` it draws nothing in (_GTK_FRAME_EXTENTS). A
-// shadow that would leave nothing of the window on an axis counts for nothing
-// on that axis.
+// What of the frame's rectangle shows nothing: the invisible border (negative
+// where a decoration shows outside the frame window), and within the client
+// the `shadow` it draws nothing in (_GTK_FRAME_EXTENTS). A shadow that would
+// leave nothing of the window on an axis counts for nothing on that axis.
 Extents unseen_margins(Rect frame, Extents invisible, Extents shadow);
 
 // The outer rectangle, the visible window, of a frame whose margins `unseen`

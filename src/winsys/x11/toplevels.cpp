@@ -215,6 +215,7 @@ void X11Desktop::show(NativeId id, ShowState state)
     Ours* o = ours(id);
     if (!o) return;
     const auto w = static_cast<xcb_window_t>(id);
+    const bool was_mapped = o->mapped;
     switch (state) {
     case ShowState::hidden:
         hide_icon_window(*o);
@@ -245,6 +246,10 @@ void X11Desktop::show(NativeId id, ShowState state)
         break;
     }
     if (state != ShowState::minimized) o->starting_until = 0;
+    // Shown normally again while it shows so already, it keeps what the window
+    // manager said of it; anything else starts afresh.
+    if (!(state == ShowState::normal && was_mapped && o->shown == ShowState::normal))
+        o->seen_normal = false;
     o->shown = state;
     o->seen_iconic = false;
     o->iconify_asked = false;
@@ -255,19 +260,23 @@ void X11Desktop::show(NativeId id, ShowState state)
 // What the window manager did to one of ours. A window shown minimised that
 // goes from Iconic to Normal was restored (or maximised) by the user; the
 // first MapNotify proves nothing, as some window managers map, unmap and map
-// while they start a window iconic. mutter ignores the iconic start: it
-// takes the window in as Iconic and then shows it, since it was asked to map
-// it. So under mutter, while a window starts iconic (until mutter answers a
-// second request, or for kIconicStartMs), a Normal state is no restore: the
-// window is asked once more, with WM_CHANGE_STATE as a window that shows
-// already is. Under any window manager, so is one that turns Normal without
-// ever having been Iconic. A read shows only the last of the window manager's
+// while they start a window iconic. mutter 43 ignores the iconic start: it
+// takes the window in as hidden and then shows it, since it was asked to map
+// it (mutter 48 writes Iconic itself and keeps it so). So under mutter, while
+// a window starts iconic (until mutter answers a second request or writes
+// Iconic, or for kIconicStartMs), a Normal state is no restore: the window is
+// asked once more, with WM_CHANGE_STATE as a window that shows already is.
+// Under any window manager, so is one that turns Normal without ever having
+// been Iconic. A read shows only the last of the window manager's
 // writes before it, though: when the user restores the icon before we have
 // read its Iconic state (the program was busy), the read after both writes
 // says Normal, Iconic never seen. So each read counts the WM_STATE writes it
 // accounts for, and more than one means a state came and went unseen: Normal
 // now, that was Iconic, and this is the user's restore, not a start the window
-// manager ignored. A window shown normally that turns Iconic was minimised.
+// manager ignored. A window shown normally that turns Iconic was minimised,
+// once it has been Normal: mutter 48 takes a newly mapped window in as Iconic
+// and makes it Normal a few ms later, so an Iconic state before the first
+// Normal one is the window manager at work, not the user.
 void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
 {
     uint32_t sequence = 0;
@@ -290,9 +299,11 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
         const bool starting = o.starting_until != 0 && now_ms() < o.starting_until;
         if (iconic) {
             o.seen_iconic = true;
-            // Iconic after we asked again: the window manager has answered, and
-            // from here on a Normal state is the user's restore.
-            if (o.iconify_asked) o.starting_until = 0;
+            // Iconic after we asked again, or Iconic in WM_STATE by itself (mutter
+            // 48 starts the window iconic as asked): the window manager has
+            // answered, and from here on a Normal state is the user's restore.
+            if (o.iconify_asked || (s->has_wm_state && s->wm_state == kIconicState))
+                o.starting_until = 0;
         } else if (normal && (o.seen_iconic || writes > 1) && !starting) {
             o.seen_iconic = false;
             e.type = maximized ? Event::Type::maximize_request : Event::Type::restore_request;
@@ -304,12 +315,13 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
             flush();
         }
     } else if (o.shown == ShowState::normal) {
-        if (iconic && !o.seen_iconic) {
+        if (iconic && !o.seen_iconic && o.seen_normal) {
             o.seen_iconic = true;
             e.type = Event::Type::minimize_request;
             queue_event(e);
         } else if (!iconic) {
             o.seen_iconic = false;
+            o.seen_normal = o.seen_normal || (s->has_wm_state && s->wm_state == kNormalState);
         }
     }
     o.maximized = maximized;

@@ -45,11 +45,16 @@ inline bool not_older(uint32_t event, uint32_t request)
     return static_cast<int32_t>(event - request) >= 0;
 }
 
+// The pointer coming into or going out of a window. XWayland moves its
+// pointer without a device event when the pointer enters one of its windows
+// from the compositor's side: a crossing event is all that says so.
+constexpr uint32_t kCrossingEventMask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 // The events we select on the root, and on other programs' windows that we
-// watch (their structure and property changes).
-constexpr uint32_t kRootEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// watch (their structure and property changes, and the pointer's crossings).
+constexpr uint32_t kRootEventMask =
+    XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | kCrossingEventMask;
 constexpr uint32_t kForeignEventMask =
-    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE | kCrossingEventMask;
 
 // ICCCM window states (WM_STATE and WM_CHANGE_STATE).
 constexpr uint32_t kWithdrawnState = 0;
@@ -137,10 +142,11 @@ struct Foreign {
     Extents shadow;
     bool shadow_stale = false;
     // Top-levels: the invisible border the window manager keeps around the
-    // frame it draws (mutter, muffin and marco keep one to resize by), from
-    // the client's place in the frame and _NET_FRAME_EXTENTS; read again after
-    // a new frame, a frame of another size, a client configured anew or new
-    // extents. Owned by cache.cpp.
+    // frame it draws (mutter, muffin and marco keep one to resize by), or,
+    // negative, the decoration it draws outside the frame window (KWin 6
+    // under XWayland), from the client's place in the frame and
+    // _NET_FRAME_EXTENTS; read again after a new frame, a frame of another
+    // size, a client configured anew or new extents. Owned by cache.cpp.
     Extents invisible;
     bool invisible_stale = true;
     // Hidden by us: unmapped, in our save-set, reported at `kept`.
@@ -179,6 +185,9 @@ struct Ours {
     bool focused = false;
     // What the window manager last said about it.
     bool seen_iconic = false;  // WM_STATE has been Iconic since it was last shown
+    // WM_STATE has been Normal since it was last shown normally: until then an
+    // Iconic state is the window manager taking the window in, not a minimise.
+    bool seen_normal = false;
     // A window mapped to start iconic under a window manager that shows it
     // first is starting until this time, or until the window manager answers
     // the second request to iconify it: a Normal state meanwhile is its start,
@@ -410,7 +419,7 @@ private:
     int extents_limit() const;
     std::optional<Rect> read_frame_rect(xcb_window_t frame);
     std::optional<Rect> child_rect(xcb_window_t w, uint32_t* sequence = nullptr);
-    bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want);
+    bool move_toplevel(xcb_window_t w, xcb_window_t frame, Rect want, Point outside = {});
     bool hide(Foreign& f, xcb_window_t w);
     bool unhide(Foreign& f, xcb_window_t w);
     void finish_reshow(Foreign& f, xcb_window_t w);
@@ -432,6 +441,7 @@ private:
     void saw_destroy(const xcb_destroy_notify_event_t* ev, uint32_t sequence);
     void saw_property(const xcb_property_notify_event_t* ev, uint32_t sequence);
     void saw_generic(const xcb_ge_generic_event_t* ev);  // raw input: input_watch.cpp
+    void saw_crossing();  // input_watch.cpp
     // The frame of a top-level (found and its events selected when unknown)
     // and its outer rectangle; nullopt once the window has gone.
     std::optional<Rect> frame_rect(Foreign& f, xcb_window_t w);
@@ -444,8 +454,9 @@ private:
     std::optional<WindowStates> states(Foreign& f, xcb_window_t w);  // nullopt: gone
     // A child window's rectangle on the screen; nullopt once it has gone.
     std::optional<Rect> screen_rect_of_child(Foreign& f, xcb_window_t w);
-    // What we want to hear of a window we watch for the cache: its structure,
-    // and for a window we have met its properties too.
+    // What we want to hear of a window we watch for the cache: its structure
+    // and the pointer's crossings, and for a window we have met its
+    // properties too.
     void select_structure(xcb_window_t w);
     // The window, or a window above it, has moved, changed or gone: the
     // rectangles of the child windows below it are read again.
