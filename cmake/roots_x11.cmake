@@ -53,7 +53,9 @@ function(zandrel_root_x11_tests suite)
     FIXTURES_SETUP ${fixture} LABELS "root-${suite}" PROCESSORS 6 TIMEOUT 900)
 
   # What runs inside: the nested build's own CTest, chosen by label or name.
-  set(inner ${root_sh} run ${suite} x11wine ${binds} -- unshare --net
+  # Everything the tests start is installed there: a server or window manager
+  # that does not start fails its tests instead of skipping them.
+  set(inner ${root_sh} run ${suite} x11wine ${binds} --env ZANDREL_REQUIRE_SERVERS=1 -- unshare --net
             ctest --test-dir ${root_build} --output-on-failure --no-tests=error)
   if(ZANDREL_WIN32_DIR)
     # Each wine test counts as three processors inside as well.

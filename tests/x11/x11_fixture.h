@@ -847,10 +847,13 @@ private:
         // mutter as GNOME on Xorg starts it: --x11 --replace.
         if (replaced || wm == Wm::mutter)
             argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
-        m_wm_process = Process(
-            argv, m_display, m_home + "/wm.log",
-            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm",
-             "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+        // An X11 session's type, as a display manager sets it: muffin 6.4 stops
+        // with "Unsupported session type" without it.
+        m_wm_process =
+            Process(argv, m_display, m_home + "/wm.log",
+                    {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config,
+                     "ICEWM_PRIVCFG=" + m_home + "/.icewm", "GSETTINGS_BACKEND=memory",
+                     "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime, "XDG_SESSION_TYPE=x11"});
         if (replaced && !replaced->wait_exit(10000)) {
             m_failure = "the window manager did not hand over";
             return false;
@@ -925,10 +928,23 @@ private:
     uint32_t m_white = 0;
 };
 
-// Skips the test when no X server can be had here.
-#define XT_REQUIRE_SERVER(server)                               \
-    do {                                                        \
-        if (!(server).ok()) GTEST_SKIP() << (server).failure(); \
+// Whether every server and window manager of the tests must start: set
+// (ZANDREL_REQUIRE_SERVERS=1) where the run has installed them all, as the
+// roots of other releases have, so that one that cannot start fails there.
+inline bool servers_required()
+{
+    const char* required = std::getenv("ZANDREL_REQUIRE_SERVERS");
+    return required && std::string(required) == "1";
+}
+
+// Skips the test when no X server (or window manager) can be had here; fails
+// it where they are required.
+#define XT_REQUIRE_SERVER(server)                                     \
+    do {                                                              \
+        if (!(server).ok()) {                                         \
+            if (xt::servers_required()) FAIL() << (server).failure(); \
+            GTEST_SKIP() << (server).failure();                       \
+        }                                                             \
     } while (0)
 
 // A dock window at `place` that reserves the edges `strut` names
