@@ -14,7 +14,8 @@
 # changes run there: the rest are the same programs as outside. openbox is
 # the same release in Debian 12 and 13, but the wine tests run under it.
 
-# Making a root needs root; a build made as another user leaves these out.
+# Making a root needs root; a build made as another user leaves these out, and
+# so does ZANDREL_ROOT_TESTS=OFF (the builds inside the roots).
 execute_process(COMMAND id -u OUTPUT_VARIABLE zandrel_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(zandrel_uid STREQUAL "0")
   set(zandrel_roots_default ON)
@@ -28,9 +29,13 @@ option(ZANDREL_ROOT_X11_TESTS "Run the X11 and wine tests inside roots of newer 
 # builds in it, the wine tests, and one test for each window manager, named as
 # the X11 tests' parameters name it.
 function(zandrel_root_x11_tests suite)
-  set(root_build ${CMAKE_BINARY_DIR}/root-${suite})
+  set(root_build ${CMAKE_BINARY_DIR}/root-${suite}-x11wine)
   set(fixture root_${suite}_x11wine)
-  set(root_sh ${CMAKE_SOURCE_DIR}/scripts/root.sh)
+  # The roots in $ZANDREL_ROOTS_DIR, else with the GNOME and KWin suites' in
+  # this build tree.
+  set(root_sh sh -c
+      "export ZANDREL_ROOTS_DIR=\"\${ZANDREL_ROOTS_DIR:-${CMAKE_BINARY_DIR}/roots}\" && exec \"${CMAKE_SOURCE_DIR}/scripts/root.sh\" \"$@\""
+      root.sh)
   set(binds --bind ${CMAKE_SOURCE_DIR} --bind ${CMAKE_BINARY_DIR})
   set(win32_args)
   if(ZANDREL_WIN32_DIR)
@@ -39,7 +44,7 @@ function(zandrel_root_x11_tests suite)
   endif()
   # The nested build registers no roots of its own.
   set(configure cmake -S ${CMAKE_SOURCE_DIR} -B ${root_build} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-                -DCMAKE_CXX_FLAGS=-Werror -DZANDREL_ROOT_X11_TESTS=OFF ${win32_args})
+                -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DZANDREL_ROOT_TESTS=OFF ${win32_args})
   set(targets test_x11 zandrel odd_client)
   if(ZANDREL_WIN32_DIR)
     list(APPEND targets test_win32)
@@ -49,8 +54,9 @@ function(zandrel_root_x11_tests suite)
   add_test(NAME root-${suite}-x11wine-build
            COMMAND ${root_sh} run ${suite} x11wine ${binds} -- sh -c
                    "${configure_line} >/dev/null && cmake --build ${root_build} -j 6 --target ${targets_line}")
+  # Started first, so that the rest of the run overlaps it.
   set_tests_properties(root-${suite}-x11wine-build PROPERTIES
-    FIXTURES_SETUP ${fixture} LABELS "root-${suite}" PROCESSORS 6 TIMEOUT 900)
+    FIXTURES_SETUP ${fixture} LABELS "root-${suite}" PROCESSORS 6 TIMEOUT 900 COST 10000)
 
   # What runs inside: the nested build's own CTest, chosen by label or name.
   # Everything the tests start is installed there: a server or window manager
@@ -72,7 +78,7 @@ function(zandrel_root_x11_tests suite)
   endforeach()
 endfunction()
 
-if(ZANDREL_ROOT_X11_TESTS AND ZANDREL_HAVE_X11 AND XCB_XINPUT_FOUND)
+if(ZANDREL_ROOT_TESTS AND ZANDREL_ROOT_X11_TESTS AND ZANDREL_HAVE_X11 AND XCB_XINPUT_FOUND)
   # Debian 13: kwin_x11 6.3, mutter 48, muffin 6.4, marco 1.26.2, xfwm4 4.20,
   # icewm 3.7, i3 4.24 and fluxbox 1.3.7, where Debian 12 has kwin_x11 5.27,
   # mutter 43, muffin 5.6, marco 1.26.1, xfwm4 4.18, icewm 3.3, i3 4.22 and

@@ -76,14 +76,20 @@ zandrel_install_missing() {
         apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# What scripts/root.sh needs on the host to make the roots below.
+zandrel_roots_packages=(mmdebstrap)
 # The Debian roots of other releases (scripts/root.sh makes them with mmdebstrap,
-# LIST naming one of these): `desktop` holds what the build, the GNOME Shell and
-# KWin end-to-end tests need (plasma-integration, without which KWin 6 under
-# XDG_CURRENT_DESKTOP=KDE dies at start in Qt's theme set-up, and Breeze's frames).
+# LIST naming one of these): `desktop` holds what the build and the GNOME Shell and
+# KWin end-to-end tests need: plasma-integration, without which KWin 6 under
+# XDG_CURRENT_DESKTOP=KDE dies at start in Qt's theme set-up, Breeze's frames,
+# xterm, the X11 target with a frame of the compositor's own; and the tools that
+# install the desktops' own packages: Plasma's kpackagetool6 for the KWin script's,
+# with kwin-common, whose plugin tells it what a KWin/Script package holds, and gjs,
+# which runs the Shell's extensions service that `gnome-extensions` talks to.
 zandrel_root_desktop_packages=("${zandrel_build_packages[@]}"
     dbus-daemon gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
     kwin-wayland libwayland-dev plasma-wayland-protocols plasma-integration kwin-style-breeze
-    xdotool x11-utils)
+    xdotool x11-utils xterm kpackagetool6 kwin-common gjs)
 # `x11wine` holds what the X11 end-to-end tests under the window managers and
 # the Windows tests under wine need: the build, a virtual display and nested
 # one, the window managers (those of the big desktops with the settings schemas
@@ -103,8 +109,3 @@ zandrel_root_pkgbuild_packages=(build-essential)
 # `pkgcheck`: the release's own checkers of what was built: lintian, and
 # autopkgtest, which installs the package and its tests' Depends there.
 zandrel_root_pkgcheck_packages=(lintian autopkgtest)
-# `desktoppkg`: the desktop list with the tools that install the desktops' own
-# packages: Plasma's kpackagetool6 for the KWin script's, with kwin-common, whose
-# plugin tells it what a KWin/Script package holds; and gjs, which runs the Shell's
-# extensions service that `gnome-extensions` talks to.
-zandrel_root_desktoppkg_packages=("${zandrel_root_desktop_packages[@]}" kpackagetool6 kwin-common gjs)

@@ -68,7 +68,7 @@ if [ $root -eq 1 ]; then
     # GNOME 48 and KWin 6.3 (Debian 13), GNOME 51 and KWin 6.7 (sid): the program
     # built there by that release's compiler, the zips and the .kwinscript those made here.
     for suite in trixie sid; do
-        step "desktops-$suite" "$repo/scripts/root.sh" run "$suite" desktoppkg --bind "$repo" --bind "$build" -- \
+        step "desktops-$suite" "$repo/scripts/root.sh" run "$suite" desktop --bind "$repo" --bind "$build" -- \
             bash -euo pipefail -c '
                 repo=$1 build=$2 suite=$3
                 cmake -S "$repo" -B "$build/$suite" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "x11/zandrel_fixture.h"
@@ -132,6 +133,74 @@ protected:
 private:
     std::string m_log;
     int m_runs = 0;
+};
+
+// Calls `f` when it goes out of scope, however the scope is left.
+template <class F>
+class AtExit {
+public:
+    explicit AtExit(F f) : m_f(std::move(f)) {}
+    ~AtExit() { m_f(); }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+
+private:
+    F m_f;
+};
+
+// The kinds of native Wayland target a rig can start: a GTK 3 window, foot.
+enum class Client { gtk, terminal };
+
+// What a test does with the pointer and keys alike on every compositor, over
+// the primitives of the test class `Rig` that derives from it: frame(title),
+// pointer_to(point), park(), hold(key), release(key) and attached_to(title).
+template <class Rig>
+class Steps {
+public:
+    // The pointer into the middle of a frame.
+    void enter(const xt::Rect& r) { rig().pointer_to(xt::center(r)); }
+
+    // Each time the pointer enters the target, its frame lands exactly on the
+    // next of `corners`.
+    testing::AssertionResult dodges_through(const std::string& name, xt::Rect from,
+                                            const std::vector<xt::Rect>& corners)
+    {
+        for (const xt::Rect& corner : corners) {
+            enter(from);
+            if (!xt::eventually([&] { return rig().frame(name).rect == corner; })) {
+                return testing::AssertionFailure()
+                       << testing::PrintToString(rig().frame(name).rect) << " instead of "
+                       << testing::PrintToString(corner);
+            }
+            from = corner;
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // Moves the pointer off the target and gives three ticks the time to see
+    // it there: the target stays put meanwhile.
+    testing::AssertionResult step_off(const std::string& name)
+    {
+        const xt::Rect before = rig().frame(name).rect;
+        rig().park();
+        if (xt::holds_for([&] { return rig().frame(name).rect == before; }, 300))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the target moved off " << testing::PrintToString(before);
+    }
+
+    // F7 with the pointer on the target's title bar; true once attached.
+    bool pick(const std::string& name, const xt::Rect& frame)
+    {
+        rig().pointer_to({xt::center(frame).x, frame.top + 15});
+        rig().hold(Rig::kPickKey);
+        const bool attached = xt::eventually([&] { return rig().attached_to(name); });
+        rig().release(Rig::kPickKey);
+        return attached;
+    }
+
+private:
+    Rig& rig() { return static_cast<Rig&>(*this); }
 };
 
 }  // namespace ct

@@ -8,10 +8,12 @@
 
 #include <gio/gio.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "compositor/session.h"
 
@@ -39,7 +41,7 @@ inline constexpr char kTestUuid[] = "zandrel-test@zandrel.org";  // the harness,
 inline constexpr char kTestModuleUuid[] = "zandrel-test45@zandrel.org";  // the harness, 45 on
 
 // Keysyms as the virtual keyboard takes them.
-inline constexpr uint32_t kF7 = 0xffc4, kControlL = 0xffe3;
+inline constexpr uint32_t kF7 = 0xffc4, kControlL = 0xffe3, kControlR = 0xffe4;
 inline constexpr unsigned kControlMask = 1u << 2;
 
 inline Point center(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
@@ -210,7 +212,7 @@ public:
     void key(uint32_t keysym, bool down) const
     {
         call("Key", g_variant_new("(ub)", keysym, down), "()");
-        if (keysym == kControlL) {
+        if (keysym == kControlL || keysym == kControlR) {
             eventually([&] { return bool(where().second & kControlMask) == down; });
         }
     }
@@ -442,6 +444,7 @@ private:
                 g_variant_get(r.get(), "(&s&sb)", &display, &xauthority, &done);
                 m_display = display;
                 m_xauthority = xauthority;
+                if (m_display.empty()) xwayland_of(m_shell.pid(), m_display, m_xauthority);
                 return done && !m_display.empty();
             },
             60000);
@@ -452,6 +455,32 @@ private:
         m_env.push_back("XAUTHORITY=" + m_xauthority);
         if (!eventually([&] { return extension_on_bus(); }))
             m_failure = "our extension did not start";
+    }
+
+    // The display and the authority file of the Xwayland that `shell` runs,
+    // from its command line (":0 -rootless ... -auth FILE"): GNOME 48 and
+    // later start it with the Shell but name it only to the programs they
+    // launch, not in the Shell's own environment.
+    static void xwayland_of(pid_t shell, std::string& display, std::string& xauthority)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string proc = entry.path().string();
+            if (read_file(proc + "/comm") != "Xwayland\n") continue;
+            // The parent is the fourth field of stat, after "(comm)" and the state.
+            const std::string stat = read_file(proc + "/stat");
+            const size_t end = stat.rfind(')');
+            if (end == std::string::npos || std::atoi(stat.c_str() + end + 4) != shell) continue;
+            std::vector<std::string> args;
+            std::istringstream cmdline(read_file(proc + "/cmdline"));
+            for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+            for (size_t i = 1; i < args.size(); ++i) {
+                if (args[i].starts_with(":") && display.empty()) display = args[i];
+                if (args[i] == "-auth" && i + 1 < args.size()) xauthority = args[i + 1];
+            }
+            return;
+        }
     }
 
     ~Shell()
@@ -544,8 +573,25 @@ private:
 };
 
 // Each test: the zandrel binary in the shared shell, and targets of its own,
-// all ended when the test ends.
-class GnomeTest : public ct::SessionTest<Shell> {
+// all ended when the test ends. Besides its own, it has what the scenarios
+// that every compositor runs ask of it (compositor/scenarios.h).
+class GnomeTest : public ct::SessionTest<Shell>, public ct::Steps<GnomeTest> {
+    friend class ct::Steps<GnomeTest>;
+
+public:
+    // The keys as the virtual keyboard takes them.
+    using Key = uint32_t;
+    static constexpr Key kPickKey = kF7;
+    static constexpr std::array<Key, 2> kCtrlKeys{kControlL, kControlR};
+    static constexpr int kScreenW = gt::kScreenW, kScreenH = gt::kScreenH;
+    // Where the targets start: clear of every corner, of the top bar and of
+    // the place where mutter puts a new window.
+    static constexpr Point kHome{400, 250};
+    // The extension sees a killed zandrel leave the bus at once: a target it
+    // no longer guards that stays put this long is not going to move.
+    static constexpr int kForgetMs = 300;
+    static constexpr std::array<ct::Client, 2> kHideClients{ct::Client::gtk, ct::Client::terminal};
+
 protected:
     void SetUp() override
     {
@@ -555,12 +601,16 @@ protected:
     }
     void TearDown() override
     {
-        for (int key : m_held) shell().key(key, false);
+        for (Key key : m_held) shell().key(key, false);
         m_zandrel.kill_group();
         m_targets.clear();
     }
 
     const Shell& shell() { return Shell::get(); }
+    Frame frame(const std::string& title) { return shell().frame(title); }
+    bool place_target(const std::string& title, Point at) { return shell().place(title, at); }
+    void pointer_to(Point p) { shell().pointer_to(p); }
+
     // A GTK 3 window as a native Wayland client (or on XWayland, as an X11
     // client), placed at `at`; its keys go to keylog(title).
     enum class Backend { wayland, x11 };
@@ -576,6 +626,10 @@ protected:
         return start_target({"foot", "--title=" + title, "--window-size-pixels=320x200"}, title,
                             at);
     }
+    Frame start_native(ct::Client client, const std::string& title, Point at)
+    {
+        return client == ct::Client::terminal ? start_foot(title, at) : start_gtk(title, at);
+    }
     // An X11 client with a frame of mutter's own (GTK's X11 windows draw
     // their own, shadows included, which X11 sees as part of the window).
     // XWayland has no core fonts: xterm draws with Xft.
@@ -584,39 +638,95 @@ protected:
         return start_target({"xterm", "-fa", "Monospace", "-T", title, "-geometry", "40x10"}, title,
                             at);
     }
-    // Each time the pointer enters the target, its frame lands exactly on the
-    // next of `corners`.
-    testing::AssertionResult dodges_through(const std::string& name, Rect from,
-                                            const std::vector<Rect>& corners)
-    {
-        for (const Rect& corner : corners) {
-            shell().pointer_to(center(from));
-            if (!eventually([&] { return shell().frame(name).rect == corner; })) {
-                return testing::AssertionFailure()
-                       << testing::PrintToString(shell().frame(name).rect) << " instead of "
-                       << testing::PrintToString(corner);
-            }
-            from = corner;
-        }
-        return testing::AssertionSuccess();
-    }
+    Frame start_x11(const std::string& title, Point at) { return start_xterm(title, at); }
 
     // The pointer where no window is: over the top bar's middle.
     void park() { shell().pointer_to({kScreenW / 2, 10}); }
-    void hold(uint32_t keysym)
+    void hold(Key keysym)
     {
         shell().key(keysym, true);
         m_held.push_back(keysym);
     }
-    void release(uint32_t keysym)
+    void release(Key keysym)
     {
         shell().key(keysym, false);
         std::erase(m_held, keysym);
     }
-    void tap(uint32_t keysym)
+    void tap(Key keysym)
     {
         shell().key(keysym, true);
         shell().key(keysym, false);
+    }
+    // F7 typed into the focused window until the target's log shows it: the
+    // grab goes within two ticks of a pick, and a key typed in between may
+    // still be caught.
+    bool f7_reaches(const std::string& name)
+    {
+        return eventually([&] {
+            tap(kF7);
+            return read_file(keylog(name)).find("F7") != std::string::npos;
+        });
+    }
+    bool f7_taken() { return shell().grabbed(); }
+    // The target has the keyboard: mutter gives it back to the window below
+    // when our dialog goes, so it is only waited for.
+    bool focus(const std::string& name)
+    {
+        return eventually([&] { return shell().frame(name).focused; });
+    }
+
+    // The dialog, once shown, placed at the bottom right, clear of the targets.
+    std::optional<Rect> shown_dialog()
+    {
+        if (!eventually([&] { return shell().dialog().has_value(); })) return std::nullopt;
+        return shell().place_dialog({kScreenW - 300, kScreenH - 420});
+    }
+    // A click on a control of our dialog, at a point of its client area.
+    void click_in_dialog(const std::string&, Point control)
+    {
+        const auto d = shell().dialog();
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(shell().click_at({d->second.left + control.x, d->second.top + control.y}));
+    }
+    // The dialog folded into its minimised window, which the dash and the
+    // window switcher show; activated there, it comes back with `caption`.
+    bool folded(const std::string& caption)
+    {
+        return !shell().dialog() && shell().minimized(caption);
+    }
+    void unfold(const std::string& caption) { shell().restore(caption); }
+    bool unfolded(const std::string& caption)
+    {
+        const auto d = shell().dialog();
+        return d && d->first == caption;
+    }
+
+    // The extension off and on for this run, as the lock screen does it.
+    bool set_service(bool on) { return shell().set_extension(on); }
+    // The one line zandrel writes without the extension names the one made
+    // for the running Shell (43) only.
+    testing::AssertionResult says_how_to_enable(const std::string& message)
+    {
+        // It names the extension of the running Shell's version only.
+        if (message.find("gnome-extensions enable " + std::string(shell().running_uuid()) + "`") ==
+                std::string::npos ||
+            message.find(shell().other_uuid()) != std::string::npos)
+            return testing::AssertionFailure() << message;
+        return testing::AssertionSuccess();
+    }
+    // On X11, zandrel dodges to the top-left corner as far as mutter lets an
+    // X11 window go: below the top bar, and with the frame's invisible
+    // resize border (which X11 counts as the frame) left of the screen's edge.
+    testing::AssertionResult dodged_on_x11(const std::string& name, const Rect& start)
+    {
+        const int bar = shell().panel().bottom;
+        if (eventually([&] {
+                const Rect now = shell().frame(name).rect;
+                return now.top == bar && now.left < start.left && now.left <= 10 &&
+                       now.width() == start.width();
+            }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << testing::PrintToString(shell().frame(name).rect);
     }
 
 private:
@@ -630,7 +740,7 @@ private:
     }
 
     std::vector<Process> m_targets;
-    std::vector<uint32_t> m_held;
+    std::vector<Key> m_held;
 };
 
 }  // namespace gt

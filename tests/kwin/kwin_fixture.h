@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -275,10 +276,12 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
              g_variant_new("(su)", kTestName, 4u), "(u)");
 
         // KWin starts the program given after its options once Wayland and
-        // XWayland are up, with DISPLAY set: that is how XWayland's display is learnt.
+        // XWayland are up, with DISPLAY set: that is how XWayland's display is
+        // learnt. It then waits for good in a session of its own, out of KWin's
+        // group, so its pid is kept for the end.
         const std::string tell = m_dir + "/bin/tell-display";
-        std::ofstream(tell) << "#!/bin/sh\necho \"$DISPLAY\" > " << m_dir << "/display.tmp\nmv "
-                            << m_dir << "/display.tmp " << m_dir
+        std::ofstream(tell) << "#!/bin/sh\necho $$ > " << m_dir << "/tell.pid\necho \"$DISPLAY\" > "
+                            << m_dir << "/display.tmp\nmv " << m_dir << "/display.tmp " << m_dir
                             << "/display\nexec sleep 1000000\n";
         fs::permissions(tell, fs::perms::owner_all);
         m_kwin = Process({kwin, "--virtual", "--xwayland", "--socket", socket, "--width",
@@ -301,6 +304,8 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
     ~Kwin()
     {
         m_kwin.kill_group();
+        if (const int tell = std::atoi(read_file(m_dir + "/tell.pid").c_str()); tell > 0)
+            kill(tell, SIGKILL);
         ct::end_session(m_dir, m_bus, m_buses);
     }
 
@@ -400,6 +405,193 @@ private:
     pid_t m_pid = -1;
     FILE* m_to = nullptr;
     FILE* m_from = nullptr;
+};
+
+// Each test: the zandrel binary in the shared KWin, the fake-input client,
+// and targets of its own, all ended when the test ends. Besides its own, it
+// has what the scenarios that every compositor runs ask of it
+// (compositor/scenarios.h).
+class KwinTest : public ct::SessionTest<Kwin>, public ct::Steps<KwinTest> {
+    friend class ct::Steps<KwinTest>;
+
+public:
+    // Evdev codes, as the fake keyboard takes them.
+    using Key = int;
+    static constexpr Key kPickKey = kKeyF7;
+    static constexpr std::array<Key, 2> kCtrlKeys{kKeyLeftCtrl, kKeyRightCtrl};
+    static constexpr int kScreenW = kt::kScreenW, kScreenH = kt::kScreenH;  // the first output
+    // Where the targets start: clear of every corner and of the centre, where
+    // KWin puts a new window and our dialog.
+    static constexpr Point kHome{300, 200};
+    // The script sees a killed zandrel gone at its next heartbeat: a target
+    // it no longer guards that stays put this long is not going to move.
+    static constexpr int kForgetMs = 2000;
+    // foot 1.13 was never seen to map a window on KWin 5.27's virtual output.
+    static constexpr std::array<ct::Client, 1> kHideClients{ct::Client::gtk};
+    // The main dialog's client size.
+    static constexpr int kDialogW = 286, kDialogH = 318;
+
+protected:
+    void SetUp() override
+    {
+        if (!Kwin::installed()) GTEST_SKIP() << "kwin_wayland is not installed";
+        ASSERT_TRUE(kwin().ok()) << kwin().failure();
+        m_hands = std::make_unique<Hands>(kwin());
+        park();
+    }
+    void TearDown() override
+    {
+        for (Key key : m_held) m_hands->key(key, false);
+        m_zandrel.kill_group();
+        m_targets.clear();
+        // A killed program's shortcuts and homes are the script's to drop:
+        // wait until it has, so that the next test starts from nothing.
+        eventually([&] { return !name_owned(); });
+        m_hands.reset();
+    }
+
+    const Kwin& kwin() { return Kwin::get(); }
+    Frame frame(const std::string& title) { return kwin().frame(title); }
+    bool place_target(const std::string& title, Point at) { return kwin().place(title, at); }
+
+    // A GTK 3 window as a native Wayland client (or on XWayland), placed at `at`.
+    Frame start_gtk(const std::string& title, Point at, bool wayland = true)
+    {
+        return start_target({"/usr/bin/python3", ZANDREL_SOURCE_DIR "/tests/gnome/target.py",
+                             title, "300", "200", keylog(title)},
+                            title, at, {wayland ? "GDK_BACKEND=wayland" : "GDK_BACKEND=x11"});
+    }
+    Frame start_native(ct::Client, const std::string& title, Point at)
+    {
+        return start_gtk(title, at);
+    }
+    Frame start_x11(const std::string& title, Point at) { return start_gtk(title, at, false); }
+
+    bool name_owned()
+    {
+        auto r = kwin().call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "NameHasOwner", g_variant_new("(s)", "org.zandrel.KWin"), "(b)");
+        gboolean has = FALSE;
+        if (r) g_variant_get(r.get(), "(b)", &has);
+        return has;
+    }
+
+    // The pointer at `p`, once KWin has it there. A new device's first
+    // motion may be lost: it is sent again until it is seen.
+    void pointer_to(Point p)
+    {
+        eventually([&] {
+            m_hands->move(p);
+            return kwin().ask("return [workspace.cursorPos.x, workspace.cursorPos.y];") ==
+                   "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+        });
+    }
+    // The pointer where no window is: the second output's bottom right.
+    void park() { pointer_to({2 * kScreenW - 20, kScreenH - 20}); }
+    void hold(Key key)
+    {
+        m_hands->key(key, true);
+        m_held.push_back(key);
+    }
+    void release(Key key)
+    {
+        m_hands->key(key, false);
+        std::erase(m_held, key);
+    }
+    // F7 typed into the focused window, until the target's log shows it.
+    bool f7_reaches(const std::string& name)
+    {
+        return eventually([&] {
+            m_hands->key(kKeyF7, true);
+            m_hands->key(kKeyF7, false);
+            return read_file(keylog(name)).find("F7") != std::string::npos;
+        });
+    }
+    // F7 is some program's global shortcut in kglobalaccel.
+    bool f7_taken()
+    {
+        auto r = kwin().call("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                             "isGlobalShortcutAvailable",
+                             g_variant_new("(is)", 0x01000036, "other"), "(b)");
+        gboolean available = TRUE;
+        if (r) g_variant_get(r.get(), "(b)", &available);
+        return !available;
+    }
+    // The target activated as the task manager does a click on it.
+    bool focus(const std::string& name)
+    {
+        kwin().activate(name);
+        return eventually([&] { return kwin().frame(name).active; });
+    }
+
+    // The dialog, once it shows, moved off the targets.
+    std::optional<Rect> shown_dialog()
+    {
+        Frame f;
+        if (!eventually([&] { return (f = kwin().frame("Zandrel")).found && !f.minimized; }))
+            return std::nullopt;
+        if (!kwin().place("Zandrel", {kScreenW - 320, kScreenH - 400})) return std::nullopt;
+        return kwin().frame("Zandrel").rect;
+    }
+    // A click on a control of our dialog captioned `caption`, at a point of
+    // its client area, through the fake pointer: the decoration's borders are
+    // as wide at the bottom as at the sides.
+    void click_in_dialog(const std::string& caption, Point control)
+    {
+        const Rect frame = kwin().frame(caption).rect;
+        const int border = (frame.width() - kDialogW) / 2;
+        pointer_to({frame.left + border + control.x, frame.bottom - border - kDialogH + control.y});
+        m_hands->button(kButtonLeft, true);
+        m_hands->button(kButtonLeft, false);
+    }
+    // The dialog folded into its minimised window, which the task manager
+    // shows; activated there, it comes back at its full size.
+    bool folded(const std::string& caption) { return kwin().frame(caption).minimized; }
+    void unfold(const std::string& caption) { kwin().activate(caption); }
+    bool unfolded(const std::string& caption)
+    {
+        const Frame f = kwin().frame(caption);
+        return f.found && !f.minimized && f.rect.height() > 300;
+    }
+
+    // The script enabled or not in kwinrc, as System Settings does it.
+    bool set_service(bool on)
+    {
+        std::ofstream(kwin().dir() + "/config/kwinrc")
+            << "[Plugins]\nzandrelEnabled=" << (on ? "true" : "false") << "\n";
+        kwin().call("org.kde.KWin", "/KWin", "org.kde.KWin", "reconfigure", nullptr, nullptr);
+        return eventually([&] { return kwin().script_loaded() == on; });
+    }
+    // The one line zandrel writes without the script says how to enable it.
+    testing::AssertionResult says_how_to_enable(const std::string& message)
+    {
+        if (message.find("zandrelEnabled=true") == std::string::npos ||
+            message.find("KWin Scripts") == std::string::npos)
+            return testing::AssertionFailure() << message;
+        return testing::AssertionSuccess();
+    }
+    // On X11 the XWayland target dodges.
+    testing::AssertionResult dodged_on_x11(const std::string& name, const Rect& start)
+    {
+        if (eventually([&] { return kwin().frame(name).rect.left != start.left; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << testing::PrintToString(kwin().frame(name).rect);
+    }
+
+    std::unique_ptr<Hands> m_hands;
+
+private:
+    Frame start_target(const std::vector<std::string>& argv, const std::string& title, Point at,
+                       const std::vector<std::string>& env = {})
+    {
+        m_targets.push_back(kwin().start(argv, keylog(title) + ".log", env));
+        if (!eventually([&] { return kwin().frame(title).found; }, 15000)) return Frame{};
+        if (!kwin().place(title, at)) return Frame{};
+        return kwin().frame(title);
+    }
+
+    std::vector<Process> m_targets;
+    std::vector<Key> m_held;
 };
 
 }  // namespace kt

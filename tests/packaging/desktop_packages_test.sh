@@ -32,6 +32,7 @@ cleanup() {
     local p
     for p in "${pids[@]}"; do kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    [ ! -s "$dir/tell.pid" ] || kill "$(cat "$dir/tell.pid")" 2>/dev/null || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -141,8 +142,10 @@ kwin() {
     # Enabled as System Settings enables it; KWin starts a program of ours once
     # XWayland is up, which tells the display.
     printf '[Plugins]\nzandrelEnabled=true\n' >"$XDG_CONFIG_HOME/kwinrc"
-    printf '#!/bin/sh\necho "$DISPLAY" >%s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
-        "$dir" "$dir" "$dir" >"$dir/bin/tell-display"
+    # It then waits for good: KWin starts it in a session of its own, so its pid is
+    # kept for the clean-up, which nothing else would end.
+    printf '#!/bin/sh\necho $$ >%s/tell.pid\necho "$DISPLAY" >%s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
+        "$dir" "$dir" "$dir" "$dir" >"$dir/bin/tell-display"
     chmod +x "$dir/bin/tell-display"
     export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true \
         KDE_SESSION_VERSION=$plasma KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
