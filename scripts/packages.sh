@@ -90,6 +90,18 @@ zandrel_root_desktop_packages=("${zandrel_build_packages[@]}"
     dbus-daemon gnome-shell xwayland dconf-cli python3-gi gir1.2-gtk-3.0 foot
     kwin-wayland libwayland-dev plasma-wayland-protocols plasma-integration kwin-style-breeze
     xdotool x11-utils xterm kpackagetool6 kwin-common gjs)
+# `x11wine` holds what the X11 end-to-end tests under the window managers and
+# the Windows tests under wine need: the build, a virtual display and nested
+# one, the window managers (those of the big desktops with the settings schemas
+# they abort without), the target clients and tools that drive and read the
+# windows, a 64-bit wine with its fonts, and the MSI tools that the tests of the
+# MSI build an older package with and read it by. The Windows programs
+# themselves are cross-built on the host and handed in.
+zandrel_root_x11wine_packages=("${zandrel_build_packages[@]}"
+    "${zandrel_demo_packages[@]}" xterm zenity dbus-daemon xserver-xephyr x11-xserver-utils
+    fluxbox icewm xfwm4 i3-wm kwin-x11 kwin-style-breeze mutter muffin cinnamon-settings-daemon
+    marco mate-settings-daemon-common
+    wine wine64 libwine fonts-wine "${zandrel_windows_package_packages[@]}")
 # `pkgbuild`: what sbuild's chroots hold before a build, build-essential and
 # apt, so that a source package's Build-Depends, installed from its
 # debian/control into a throwaway layer over the root, are all it builds with.

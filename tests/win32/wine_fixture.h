@@ -130,18 +130,47 @@ protected:
     xcb_window_t start_target(const std::string& title, Rect outer, bool child = false,
                               Process** process = nullptr)
     {
-        std::vector<std::string> args{title, std::to_string(outer.left), std::to_string(outer.top),
-                                      std::to_string(outer.width()),
-                                      std::to_string(outer.height())};
-        if (child) args.push_back("child");
-        // Commands reach the target through a pipe of ours on its stdin.
-        m_target_log = x().home() + "/target-" + std::to_string(++m_runs) + ".log";
-        Process& p = wine_with_stdin("win32_target.exe", args, m_target_log);
-        if (process) *process = &p;
-        xcb_window_t w = 0;
-        if (!eventually([&] { return (w = x().find_client(title)) != 0; }, 20000)) return 0;
-        if (!eventually([&] { return x().shown_at(w, outer); })) return 0;
+        const xcb_window_t w = launch_target(title, outer, child, process);
+        if (!w || !eventually([&] { return x().shown_at(w, outer); })) return 0;
         return w;
+    }
+    // The target with its window rectangle asked at `outer` in its own units,
+    // which a system that scales programs unaware of the DPI scales; its X
+    // window once it shows, wherever that is.
+    xcb_window_t start_scaled_target(const std::string& title, Rect outer)
+    {
+        const xcb_window_t w = launch_target(title, outer, false, nullptr);
+        if (!w || !eventually([&] { return x().seen(w).viewable; })) return 0;
+        return w;
+    }
+    // The visible frame that DWM reports for the last target started, as the
+    // target reads it; nullopt where DWM does not answer.
+    std::optional<Rect> target_frame()
+    {
+        const size_t seen = count_lines(target_log(), "frame ");
+        tell_target("frame");
+        std::string line;
+        eventually([&] {
+            const std::string log = target_log();
+            if (count_lines(log, "frame ") <= seen) return false;
+            const size_t at = log.rfind("frame ");
+            line = log.substr(at, log.find('\n', at) - at);
+            return true;
+        });
+        Rect r;
+        if (std::sscanf(line.c_str(), "frame %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom) !=
+            4)
+            return std::nullopt;
+        return r;
+    }
+    // wine's dpi (LogPixels), in force for the programs started after it.
+    void set_dpi(int dpi)
+    {
+        ASSERT_EQ(wine_tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                             "REG_DWORD", "/d", std::to_string(dpi), "/f"}),
+                  0);
+        run_with({"wineserver", "-k"}, m_env, x().display(), 10000);
+        run_with({"wineserver", "-w"}, m_env, x().display(), 10000);
     }
     // Sends a command line to the last target started.
     void tell_target(const std::string& line)
@@ -256,6 +285,30 @@ protected:
     std::vector<std::string> m_env;
 
 private:
+    xcb_window_t launch_target(const std::string& title, Rect outer, bool child, Process** process)
+    {
+        std::vector<std::string> args{title, std::to_string(outer.left), std::to_string(outer.top),
+                                      std::to_string(outer.width()),
+                                      std::to_string(outer.height())};
+        if (child) args.push_back("child");
+        // Commands reach the target through a pipe of ours on its stdin.
+        m_target_log = x().home() + "/target-" + std::to_string(++m_runs) + ".log";
+        Process& p = wine_with_stdin("win32_target.exe", args, m_target_log);
+        if (process) *process = &p;
+        xcb_window_t w = 0;
+        if (!eventually([&] { return (w = x().find_client(title)) != 0; }, 20000)) return 0;
+        return w;
+    }
+    // How many lines of `text` begin with `prefix`.
+    static size_t count_lines(const std::string& text, const std::string& prefix)
+    {
+        size_t n = text.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (size_t at = text.find("\n" + prefix); at != std::string::npos;
+             at = text.find("\n" + prefix, at + 1))
+            ++n;
+        return n;
+    }
+
     Process& wine_with_stdin(const std::string& exe, const std::vector<std::string>& args,
                              const std::string& log)
     {

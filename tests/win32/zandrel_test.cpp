@@ -30,8 +30,8 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
 {
     const xcb_window_t target = start_target("Hide Me", kHome);
     ASSERT_NE(target, 0u);
-    // wine has one monitor and no task bar: /MONITOR and /WORKAREA give the
-    // same corners (their logic is tested on the simulated desktop).
+    // wine has one monitor and, here, no panel: /MONITOR and /WORKAREA give the
+    // same corners (a panel's work area has a test of its own).
     const std::vector<std::string> switches[] = {{}, {"/MONITOR", "/WORKAREA"}};
     for (const auto& extra : switches) {
         SCOPED_TRACE(extra.empty() ? "no switch" : "/MONITOR /WORKAREA");
@@ -216,11 +216,7 @@ TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
     } rows[] = {{96, 286, 318}, {192, 572, 636}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.dpi);
-        ASSERT_EQ(wine_tool({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
-                             "REG_DWORD", "/d", std::to_string(row.dpi), "/f"}),
-                  0);
-        run_with({"wineserver", "-k"}, m_env, x().display(), 10000);
-        run_with({"wineserver", "-w"}, m_env, x().display(), 10000);
+        set_dpi(row.dpi);
         Process& z = start_zandrel({});
         ASSERT_TRUE(eventually([&] { return dialog_shown(); }, 20000)) << log();
         const Rect outer = x().seen(dialog()).outer;
@@ -233,6 +229,93 @@ TEST_F(Win32, TheDialogIsDrawnAtTheScaleOfTheScreensDpi)
         x().request_close(dialog());
         EXPECT_EQ(z.wait_exit(10000), 0) << log();
     }
+}
+
+// A panel along the bottom of the screen (a dock whose strut reserves 30 px),
+// which wine takes into the monitor's work area from the window manager:
+// with /WORKAREA the bottom corners lie on the panel's edge, without it on the
+// screen's.
+TEST_F(Win32, WorkAreaCornersLeaveAPanelFree)
+{
+    create_dock(x(), Rect{0, kScreenH - 30, kScreenW, kScreenH}, bottom_strut(30, 0, kScreenW - 1));
+    ASSERT_TRUE(eventually([&] {
+        return x().tool({"xprop", "-root", "_NET_WORKAREA"}).find("= 0, 0, 640, 450") !=
+               std::string::npos;
+    })) << x().tool({"xprop", "-root", "_NET_WORKAREA"});
+    const xcb_window_t target = start_target("Above The Panel", kHome);
+    ASSERT_NE(target, 0u);
+    const struct {
+        const char* name;
+        int bottom;  // of the corners below
+    } rows[] = {{"", kScreenH}, {"/WORKAREA", kScreenH - 30}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        pointer_away();
+        std::vector<std::string> args{"above the panel"};
+        if (*row.name) args.push_back(row.name);
+        Process& z = start_zandrel(args);
+        ASSERT_TRUE(eventually([&] { return attached_to("Above The Panel"); }, 20000)) << log();
+        ASSERT_TRUE(eventually([&] { return folded(); }));
+        const int w = kHome.width(), h = kHome.height();
+        const Rect corners[] = {at(0, 0, kHome), at(0, row.bottom - h, kHome),
+                                at(kScreenW - w, row.bottom - h, kHome)};
+        Rect from = kHome;
+        for (const Rect& corner : corners) {
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+                << testing::PrintToString(x().seen(target).outer) << " instead of "
+                << testing::PrintToString(corner);
+            from = corner;
+        }
+        pointer_away();
+        x().request_close(icon());
+        EXPECT_EQ(z.wait_exit(10000), 0) << log();
+        EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }));
+    }
+}
+
+// At 192 dpi, a target that declares no DPI awareness is scaled where wine
+// scales such programs (wine 10 draws it at twice its size, in units of half
+// the screen's pixels; wine 8 leaves it as it is). Zandrel is aware of each
+// monitor's DPI and works in the screen's pixels: the target's rectangle lands
+// exactly in each corner of the screen, and where wine's DWM reports the
+// visible frame (wine 10), that frame lands there too. The close puts the
+// target back.
+TEST_F(Win32, AtTwiceTheDpiATargetUnawareOfItDodgesToTheScreensCorners)
+{
+    set_dpi(192);
+    const xcb_window_t target = start_scaled_target("Unaware", Rect{60, 40, 220, 160});
+    ASSERT_NE(target, 0u);
+    const Rect home = x().seen(target).outer;
+    if (const auto frame = target_frame()) {
+        EXPECT_EQ(*frame, home) << "DWM's frame";
+    }
+    pointer_away();
+    Process& z = start_zandrel({"unaware"});
+    ASSERT_TRUE(eventually([&] { return attached_to("Unaware"); }, 20000)) << log();
+    ASSERT_TRUE(eventually([&] { return folded(); }));
+
+    const int w = home.width(), h = home.height();
+    const Rect corners[] = {at(0, 0, home), at(0, kScreenH - h, home),
+                            at(kScreenW - w, kScreenH - h, home), at(kScreenW - w, 0, home)};
+    Rect from = home;
+    for (const Rect& corner : corners) {
+        pointer_to(center(from));
+        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+            << testing::PrintToString(x().seen(target).outer) << " instead of "
+            << testing::PrintToString(corner) << " for a target at "
+            << testing::PrintToString(home);
+        if (const auto frame = target_frame()) {
+            EXPECT_EQ(*frame, corner) << "DWM's frame";
+        }
+        from = corner;
+    }
+    pointer_away();
+
+    x().request_close(icon());
+    EXPECT_EQ(z.wait_exit(10000), 0) << log();
+    EXPECT_TRUE(eventually([&] { return x().shown_at(target, home); }))
+        << testing::PrintToString(x().seen(target).outer);
 }
 
 // --help goes to the output the exe was started with, and a GUI exe exits 0.

@@ -48,8 +48,11 @@ protected:
     // of ours that sets the property and asks for no decoration as GTK does.
     xcb_window_t start_drawn(const std::string& title, int x_pos, int y_pos)
     {
-        if (GetParam() == Wm::xfwm4_compositing || GetParam() == Wm::mutter)
-            return start_zenity(title, x_pos, y_pos);
+        // zenity 4 (GTK 4) draws no shadow under mutter 48: a window of our own
+        // then, which mutter 48 handles as it would zenity's.
+        if (GetParam() == Wm::xfwm4_compositing || GetParam() == Wm::mutter) {
+            if (const xcb_window_t w = start_zenity(title, x_pos, y_pos)) return w;
+        }
         return x().create_window(title, x_pos, y_pos, 200, 150, 0, [&](xcb_window_t w) {
             const uint32_t no_decoration[] = {2, 0, 0, 0, 0};
             const xcb_atom_t motif = x().atom("_MOTIF_WM_HINTS");
@@ -62,13 +65,18 @@ protected:
     // at x, y; 0 when it does not show.
     xcb_window_t start_zenity(const std::string& title, int x_pos, int y_pos)
     {
-        x().spawn(
+        Process& zenity = x().spawn(
             {"zenity", "--info", "--title", title, "--text", "Drawn by itself"}, "/dev/null",
             {"LC_ALL=C.UTF-8", "GTK_CSD=1", "GDK_BACKEND=x11", "GDK_SCALE=1", "NO_AT_BRIDGE=1"});
         xcb_window_t w = 0;
         if (!eventually([&] { return (w = x().find_client_of_class("zenity")) != 0; }, 10000))
             return 0;
-        if (!x().wait_shown(w) || !eventually([&] { return margins(w).has_value(); })) return 0;
+        if (!x().wait_shown(w) || !eventually([&] { return margins(w).has_value(); })) {
+            // Gone before another window takes its title.
+            zenity.kill_group();
+            eventually([&] { return x().find_client_of_class("zenity") == 0; });
+            return 0;
+        }
         return x().place(w, x_pos, y_pos) ? w : 0;
     }
     // _GTK_FRAME_EXTENTS as xprop reads it: left, right, top, bottom.

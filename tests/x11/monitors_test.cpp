@@ -21,6 +21,19 @@ const Screens kTwoMonitors{1600, 540, {kLeftHead, kRightHead}, 1, {}};
 // on that one.
 bool sees_one_monitor(Wm wm) { return wm == Wm::xfwm4; }
 
+// Whether the window manager keeps every window off the head `head`, whatever
+// it is asked: icewm 3.7 (Debian 13) takes its monitors from RandR, which on
+// Xephyr lists the first head alone, and keeps a window asked onto the second
+// at the first's right edge; icewm 3.3 read the Xinerama heads.
+bool keeps_windows_off(XServer& x, const Rect& head)
+{
+    const xcb_window_t probe = x.create_window("Probe", 100, 100, 100, 80);
+    const bool placed = x.place(probe, head.left + 40, head.top + 40);
+    const bool off = !placed && x.seen(probe).outer.right <= head.left + 8;
+    x.destroy_window(probe);
+    return off;
+}
+
 // The four corners of `r` for a window of `size`'s size, in the order the
 // target visits them.
 std::vector<Rect> corners_of(const Rect& r, const Rect& size)
@@ -28,31 +41,6 @@ std::vector<Rect> corners_of(const Rect& r, const Rect& size)
     return {at(r.left, r.top, size), at(r.left, r.bottom - size.height(), size),
             at(r.right - size.width(), r.bottom - size.height(), size),
             at(r.right - size.width(), r.top, size)};
-}
-
-// A dock window at `place` that reserves the edges `strut` names
-// (_NET_WM_STRUT_PARTIAL's twelve values), mapped; returns once it shows and a
-// window manager lists it among its clients (so that whoever watches the
-// root has been told of it).
-xcb_window_t create_dock(XServer& x, const Rect& place, const std::array<uint32_t, 12>& strut)
-{
-    const xcb_window_t w = x.new_id();
-    xcb_create_window(x.c(), XCB_COPY_FROM_PARENT, w, x.root(), static_cast<int16_t>(place.left),
-                      static_cast<int16_t>(place.top), static_cast<uint16_t>(place.width()),
-                      static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t dock = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    x.set_property(w, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &dock, 1);
-    x.set_property(w, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, strut.data(), 12);
-    x.set_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, "Dock", 4);
-    xcb_map_window(x.c(), w);
-    xcb_flush(x.c());
-    eventually([&] {
-        return x.seen(w).viewable &&
-               (!x.has_wm() ||
-                x.tool({"xprop", "-root", "_NET_CLIENT_LIST"}).find(hex(w)) != std::string::npos);
-    });
-    return w;
 }
 
 class Monitors : public ZandrelTest {
@@ -140,6 +128,8 @@ TEST_P(Monitors, TwoXineramaHeads)
     if (sees_one_monitor(GetParam())) GTEST_SKIP() << "the window manager sees one monitor";
     if (!start(kTwoHeads)) GTEST_SKIP() << x().failure();
     ASSERT_EQ(x().screen_width(), 1600);
+    if (keeps_windows_off(x(), kRightHead))
+        GTEST_SKIP() << "the window manager keeps every window on the head that RandR lists";
     two_monitors(kLeftHead, kRightHead);
 }
 
@@ -190,22 +180,8 @@ TEST_P(Monitors, TheTargetsMonitorGoingWhileAttachedSendsItToTheNearest)
 
 // --- Panels ---------------------------------------------------------------------------
 
-// _NET_WM_STRUT_PARTIAL's twelve values for a panel along one edge.
-std::array<uint32_t, 12> bottom_strut(int height, int first_x, int last_x)
-{
-    return {0,
-            0,
-            0,
-            static_cast<uint32_t>(height),
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            static_cast<uint32_t>(first_x),
-            static_cast<uint32_t>(last_x)};
-}
+// _NET_WM_STRUT_PARTIAL's twelve values for a panel along the left edge (the
+// fixture's bottom_strut gives those along the bottom).
 std::array<uint32_t, 12> left_strut(int width, int first_y, int last_y)
 {
     return {static_cast<uint32_t>(width),

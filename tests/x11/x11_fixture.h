@@ -147,7 +147,8 @@ inline bool eventually(const std::function<bool()>& condition, int timeout_ms = 
 // child for good.
 class ChildEnvironment {
 public:
-    explicit ChildEnvironment(const std::string& display, const std::vector<std::string>& extra = {})
+    explicit ChildEnvironment(const std::string& display,
+                              const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> set = extra;
         if (!display.empty()) set.insert(set.begin(), "DISPLAY=" + display);
@@ -846,10 +847,13 @@ private:
         // mutter as GNOME on Xorg starts it: --x11 --replace.
         if (replaced || wm == Wm::mutter)
             argv.push_back(wm == Wm::fluxbox ? "-replace" : "--replace");
-        m_wm_process = Process(
-            argv, m_display, m_home + "/wm.log",
-            {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config, "ICEWM_PRIVCFG=" + m_home + "/.icewm",
-             "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime});
+        // An X11 session's type, as a display manager sets it: muffin 6.4 stops
+        // with "Unsupported session type" without it.
+        m_wm_process =
+            Process(argv, m_display, m_home + "/wm.log",
+                    {"HOME=" + m_home, "XDG_CONFIG_HOME=" + config,
+                     "ICEWM_PRIVCFG=" + m_home + "/.icewm", "GSETTINGS_BACKEND=memory",
+                     "NO_AT_BRIDGE=1", "XDG_RUNTIME_DIR=" + runtime, "XDG_SESSION_TYPE=x11"});
         if (replaced && !replaced->wait_exit(10000)) {
             m_failure = "the window manager did not hand over";
             return false;
@@ -924,10 +928,66 @@ private:
     uint32_t m_white = 0;
 };
 
-// Skips the test when no X server can be had here.
-#define XT_REQUIRE_SERVER(server)                               \
-    do {                                                        \
-        if (!(server).ok()) GTEST_SKIP() << (server).failure(); \
+// Whether every server and window manager of the tests must start: set
+// (ZANDREL_REQUIRE_SERVERS=1) where the run has installed them all, as the
+// roots of other releases have, so that one that cannot start fails there.
+inline bool servers_required()
+{
+    const char* required = std::getenv("ZANDREL_REQUIRE_SERVERS");
+    return required && std::string(required) == "1";
+}
+
+// Skips the test when no X server (or window manager) can be had here; fails
+// it where they are required.
+#define XT_REQUIRE_SERVER(server)                                     \
+    do {                                                              \
+        if (!(server).ok()) {                                         \
+            if (xt::servers_required()) FAIL() << (server).failure(); \
+            GTEST_SKIP() << (server).failure();                       \
+        }                                                             \
     } while (0)
+
+// A dock window at `place` that reserves the edges `strut` names
+// (_NET_WM_STRUT_PARTIAL's twelve values), mapped; returns once it shows and a
+// window manager lists it among its clients (so that whoever watches the
+// root has been told of it).
+inline xcb_window_t create_dock(XServer& x, const Rect& place,
+                                const std::array<uint32_t, 12>& strut)
+{
+    const xcb_window_t w = x.new_id();
+    xcb_create_window(x.c(), XCB_COPY_FROM_PARENT, w, x.root(), static_cast<int16_t>(place.left),
+                      static_cast<int16_t>(place.top), static_cast<uint16_t>(place.width()),
+                      static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t dock = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    x.set_property(w, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, &dock, 1);
+    x.set_property(w, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, strut.data(), 12);
+    x.set_property(w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, "Dock", 4);
+    xcb_map_window(x.c(), w);
+    xcb_flush(x.c());
+    eventually([&] {
+        return x.seen(w).viewable &&
+               (!x.has_wm() ||
+                x.tool({"xprop", "-root", "_NET_CLIENT_LIST"}).find(hex(w)) != std::string::npos);
+    });
+    return w;
+}
+
+// _NET_WM_STRUT_PARTIAL's twelve values for a panel along the bottom edge.
+inline std::array<uint32_t, 12> bottom_strut(int height, int first_x, int last_x)
+{
+    return {0,
+            0,
+            0,
+            static_cast<uint32_t>(height),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            static_cast<uint32_t>(first_x),
+            static_cast<uint32_t>(last_x)};
+}
 
 }  // namespace xt

@@ -444,6 +444,8 @@ bool X11Desktop::unhide(Foreign& f, xcb_window_t w)
     }
     f.reshowing = true;
     f.reshow_ready = false;
+    f.reshow_normal = false;
+    f.reshow_mapped = false;
     f.reshow_deadline = now_ms() + kReshowTimeoutMs;
     m_reshowing.push_back(w);
     return true;
@@ -559,12 +561,20 @@ void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
 {
     if (Ours* o = ours(ev->window)) {
         o->origin_valid = false;
+        // A window that shows is in the Normal state, whatever the window
+        // manager wrote while it took it in.
+        o->viewable = true;
+        if (o->shown == ShowState::normal) o->seen_normal = true;
         return;
     }
     // (A window manager gives a window that is mapped again a new frame: the
     // cache has dropped it already.)
     Foreign* f = known(ev->window);
     if (!f) return;
+    if (f->reshowing) {
+        f->reshow_mapped = true;
+        f->reshow_ready = f->reshow_normal;
+    }
     // Mapped after we hid it, by its own program: hidden again at the next
     // tick, not at once, so that a program that maps itself whenever it is
     // unmapped costs one request a tick and no more.

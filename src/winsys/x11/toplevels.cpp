@@ -204,6 +204,7 @@ void X11Desktop::withdraw(xcb_window_t w, Ours& o)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&ev));
     o.mapped = false;
+    o.viewable = false;
     o.frame = 0;
 }
 
@@ -274,9 +275,11 @@ void X11Desktop::show(NativeId id, ShowState state)
 // accounts for, and more than one means a state came and went unseen: Normal
 // now, that was Iconic, and this is the user's restore, not a start the window
 // manager ignored. A window shown normally that turns Iconic was minimised,
-// once it has been Normal: mutter 48 takes a newly mapped window in as Iconic
-// and makes it Normal a few ms later, so an Iconic state before the first
-// Normal one is the window manager at work, not the user.
+// once it has been Normal and shown: mutter 48 takes a newly mapped window in
+// as Iconic and makes it Normal a few ms later, and on X11, where it frames
+// the window in two steps, writes Normal, Iconic and Normal again before the
+// server maps the window. So an Iconic state before the first Normal one that
+// shows (MapNotify) is the window manager at work, not the user.
 void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
 {
     uint32_t sequence = 0;
@@ -321,7 +324,8 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
             queue_event(e);
         } else if (!iconic) {
             o.seen_iconic = false;
-            o.seen_normal = o.seen_normal || (s->has_wm_state && s->wm_state == kNormalState);
+            o.seen_normal =
+                o.seen_normal || (o.viewable && s->has_wm_state && s->wm_state == kNormalState);
         }
     }
     o.maximized = maximized;
@@ -347,10 +351,12 @@ void X11Desktop::on_property(const xcb_property_notify_event_t* ev)
         return;
     }
     // A window we showed again is managed once the window manager sets WM_STATE
-    // Normal.
+    // Normal and the server maps it: mutter 48 writes Normal, Iconic and Normal
+    // again while it frames the window, before it maps it.
     if (ev->atom == m_atoms.wm_state && f->reshowing) {
         auto s = read_states(ev->window);
-        if (s && s->has_wm_state && s->wm_state == kNormalState) f->reshow_ready = true;
+        f->reshow_normal = s && s->has_wm_state && s->wm_state == kNormalState;
+        f->reshow_ready = f->reshow_normal && f->reshow_mapped;
         return;
     }
     // Its state written anew without always-on-top: ask again, a few times.

@@ -156,7 +156,9 @@ struct Foreign {
     // It mapped itself again while hidden: the next tick unmaps it again.
     bool rehide = false;
     bool reshowing = false;     // mapped again, waiting for the window manager to take it
-    bool reshow_ready = false;  // the window manager has it (WM_STATE Normal)
+    bool reshow_ready = false;  // the window manager has it: Normal, and mapped
+    bool reshow_normal = false;  // WM_STATE was Normal when last read
+    bool reshow_mapped = false;  // the server has mapped it since we showed it
     int64_t reshow_deadline = 0;
     Rect kept;
     bool kept_above = false;
@@ -188,6 +190,9 @@ struct Ours {
     // WM_STATE has been Normal since it was last shown normally: until then an
     // Iconic state is the window manager taking the window in, not a minimise.
     bool seen_normal = false;
+    // The server has mapped it (MapNotify) since we last unmapped it: only then
+    // is a Normal state the window shown, not the window manager taking it in.
+    bool viewable = false;
     // A window mapped to start iconic under a window manager that shows it
     // first is starting until this time, or until the window manager answers
     // the second request to iconify it: a Normal state meanwhile is its start,

@@ -4,6 +4,7 @@
 // Prints one line per failure and exits 1 when there was any.
 #include "winsys/painter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -189,7 +190,10 @@ void text_layout()
     const Rect single = drawn_box(*one);
     check(single.height() <= line && single.left >= 10 && single.left <= 12,
           "one line at the box's left: " + str(single));
-    check(single.width() <= width && single.width() >= width - 4,
+    // The ink stays inside the measure. wine 10's own Tahoma draws small sizes on
+    // hinted advances that the measure does not round the same way: at 12 px a line
+    // comes out up to 4 % narrower than it measures; at 24 px the two agree.
+    check(single.width() <= width && single.width() >= width - std::max(4, width / 25),
           "the line is as wide as measured: " + str(single) + " for " + std::to_string(width));
 
     // Too long for the box: broken between words, each piece inside it.

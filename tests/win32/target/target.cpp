@@ -6,11 +6,15 @@
 // client area. Lines
 // on stdin are commands: "hang" stops pumping messages for good (a program
 // that no longer answers), "quit" ends it, "setprop NAME HEX" sets a window
-// property on its window as any program could. It says "ready" on stdout once its
+// property on its window as any program could, "frame" says the visible frame
+// that DWM reports for its window ("frame LEFT TOP RIGHT BOTTOM", or "frame none"
+// where DWM does not answer). It declares no DPI awareness, so a system that
+// scales such programs scales it. It says "ready" on stdout once its
 // window shows, "keydown N" / "keyup N" for each key its window gets, and
 // "at LEFT TOP RIGHT BOTTOM shown|hidden" each time its window moves or shows.
 #include <windows.h>
 // After windows.h, whose types it uses.
+#include <dwmapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -24,6 +28,25 @@ namespace {
 
 constexpr UINT kHang = WM_APP + 1;
 HWND s_main = nullptr;
+
+// What DWM reports as the window's visible frame: in the screen's own pixels
+// whatever the caller's DPI awareness, as on Windows.
+void say_frame()
+{
+    using Attribute = HRESULT(WINAPI*)(HWND, DWORD, void*, DWORD);
+    static const auto attribute = [] {
+        HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
+        return dwm ? reinterpret_cast<Attribute>(
+                         reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetWindowAttribute")))
+                   : nullptr;
+    }();
+    RECT r{};
+    if (attribute && SUCCEEDED(attribute(s_main, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof r)))
+        std::printf("frame %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    else
+        std::fputs("frame none\n", stdout);
+    std::fflush(stdout);
+}
 
 LRESULT CALLBACK main_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -74,6 +97,7 @@ DWORD WINAPI read_commands(void*)
     while (std::fgets(line, sizeof line, stdin)) {
         if (std::strncmp(line, "hang", 4) == 0) PostMessageW(s_main, kHang, 0, 0);
         if (std::strncmp(line, "quit", 4) == 0) PostMessageW(s_main, WM_CLOSE, 0, 0);
+        if (std::strncmp(line, "frame", 5) == 0) say_frame();
         char name[64];
         unsigned long long value = 0;
         if (std::sscanf(line, "setprop %63s %llx", name, &value) == 2) {
