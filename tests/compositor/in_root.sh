@@ -43,8 +43,10 @@ build)
         cmake --build "$2" -j "$3"' sh "$source" "$build" "$jobs"
     ;;
 run)
+    # A network namespace of its own as well: the X servers' abstract sockets
+    # are the network namespace's, and XWayland in every root takes display :0.
     exec "$root_sh" run "$suite" "$list" "${binds[@]}" \
-        --env "LSAN_OPTIONS=suppressions=$source/tests/lsan.supp" -- "$@"
+        --env "LSAN_OPTIONS=suppressions=$source/tests/lsan.supp" -- unshare --net "$@"
     ;;
 *)
     echo "in_root.sh: no step named $what" >&2

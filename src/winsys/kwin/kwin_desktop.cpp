@@ -93,11 +93,14 @@ public:
     {
 #ifdef ZANDREL_HAVE_KEYSTATE
         m_keystate = KeyState::open();
+        const bool keystate = m_keystate != nullptr;
+#else
+        const bool keystate = false;
 #endif
         // Plasma 6's global shortcuts say a bare CTRL is released as soon as
         // it is pressed: there, only the keystate tells that CTRL is held.
         const char* plasma = std::getenv("KDE_SESSION_VERSION");
-        if (!m_keystate && plasma && std::atoi(plasma) >= 6)
+        if (!keystate && plasma && std::atoi(plasma) >= 6)
             std::fprintf(stderr,
                          "zandrel: KWin does not let zandrel read the keyboard's state "
                          "(org_kde_kwin_keystate), so holding CTRL may not keep the window in "
