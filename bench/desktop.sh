@@ -18,15 +18,15 @@
 # is the Windows build, HOST_BUILD the native one, for its bench_tick).
 # Writes one line per figure to OUT_FILE (see the end of this file); a desktop
 # that cannot run here writes "skip REASON" and exits 0.
-#   ROUNDS=3 RUN_SECONDS=6 SETTLE=4 STARTS=5 DODGES=30 START_GAP=1.5
+#   ROUNDS=3 RUN_SECONDS=5 SETTLE=3 STARTS=5 DODGES=30 START_GAP=1.5
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=$1
 build=$(realpath "$2")
 out=$3
 rounds=${ROUNDS:-3}
-seconds=${RUN_SECONDS:-6}
-settle=${SETTLE:-4}
+seconds=${RUN_SECONDS:-5}
+settle=${SETTLE:-3}
 starts=${STARTS:-5}
 dodges=${DODGES:-30}
 gap=${START_GAP:-1.5}
@@ -47,6 +47,10 @@ cleanup() {
     if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
     for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || kill -KILL "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    for g in "${groups[@]}"; do
+        while read -r p; do echo "$p" >"$cg_root/cgroup.procs"; done <"$g/cgroup.procs" 2>/dev/null || true
+        rmdir "$g" 2>/dev/null || true
+    done
     [ -n "${KEEP:-}" ] || rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -65,13 +69,39 @@ wait_for() {
         sleep 0.02
     done
 }
-# CPU time of all threads of the processes given, in us, from the scheduler's nanoseconds.
-run_us() {
-    local p
+# CPU time, in us. Where this process may make control groups (as root), each
+# watched process and its threads, those it starts later and those that end in
+# between included, is counted in a group of its own (cgroup v2's cpu.stat, or
+# v1's cpuacct); else the run times of the threads alive at the moment of asking.
+cg_root=
+for c in /sys/fs/cgroup/unified /sys/fs/cgroup /sys/fs/cgroup/cpuacct; do
+    if [ -w "$c" ] && { [ -f "$c/cgroup.controllers" ] || [ -f "$c/cpuacct.usage" ]; }; then
+        cg_root=$c
+        break
+    fi
+done
+groups=()
+# group NAME PID...: the processes counted under NAME from now on.
+group() {
+    local name=$1 g p
+    shift
+    [ -n "$cg_root" ] || return 0
+    g=$cg_root/zandrel-bench-$$-$name
+    [ -d "$g" ] || { mkdir "$g" && groups+=("$g"); }
+    for p in "$@"; do echo "$p" >"$g/cgroup.procs"; done
+}
+# cpu_us NAME PID...: the CPU of group NAME so far, or of the PIDs' threads alive now.
+cpu_us() {
+    local g=$cg_root/zandrel-bench-$$-$1 p
+    shift
+    if [ -n "$cg_root" ]; then
+        if [ -f "$g/cpu.stat" ]; then awk '$1 == "usage_usec" { print $2 }' "$g/cpu.stat"
+        else awk '{ printf "%.0f\n", $1 / 1e3 }' "$g/cpuacct.usage"; fi
+        return
+    fi
     for p in "$@"; do cat /proc/"$p"/task/*/schedstat 2>/dev/null || true; done |
         awk '{ s += $1 } END { printf "%.0f", s / 1e3 }'
 }
-
 # A session of our own: runtime folder, HOME, XDG folders and two buses.
 private_session() {
     mkdir -p "$dir"/{run,home,config,data,cache}
@@ -98,6 +128,28 @@ xvfb_openbox() {
     wait_for 10 xdpyinfo || skip "Xvfb did not start"
     start openbox --sm-disable
     wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || skip "openbox did not start"
+}
+
+# native_target COMPOSITOR_PID X Y: on a Wayland compositor whose hands and eyes
+# are "${helper[@]}", a native GTK 3 window as the target, placed, and the
+# pointer's resting place at X,Y; the compositor and its XWayland are the
+# desktop's processes.
+native_target() {
+    local compositor=$1 xwayland
+    rest_at=("$2" "$3")
+    title="bench target"
+    start env GDK_BACKEND=wayland /usr/bin/python3 tests/gnome/target.py "$title" 400 300 /dev/null
+    "${helper[@]}" place "$title" 400 250 || skip "the target did not show on $label"
+    # XWayland starts with the compositor; its process is the one on our display.
+    xwayland=$(pgrep -x Xwayland -a | awk -v d="$DISPLAY" '{ for (i = 3; i <= NF; i++) if ($i == d) { print $1; exit } }')
+    server_pids=("$compositor" ${xwayland:+"$xwayland"})
+    zandrel=("$build/zandrel")
+    rest() { "${helper[@]}" pointer "${rest_at[@]}"; }
+    dodge() {
+        "${helper[@]}" place "$title" 400 250
+        rest
+        "${helper[@]}" latency "$title" "$1"
+    }
 }
 
 # --- The desktops: each sets title, zandrel (the command), server_pids (the
@@ -205,36 +257,15 @@ EOF
     fi
     sed "s|\"shell-version\": \[.*\]|\"shell-version\": [\"$major\"]|" tests/gnome/extension/metadata.json \
         >"$ext/zandrel-test@zandrel.org/metadata.json"
-    mkdir -p "$dir/settings" "$XDG_CONFIG_HOME/dconf"
-    cat >"$dir/settings/00-bench" <<EOF
-[org/gnome/shell]
-enabled-extensions=['zandrel@zandrel.org', 'zandrel-gnome45@zandrel.org', 'zandrel-test@zandrel.org']
-disable-user-extensions=false
-welcome-dialog-last-shown-version='999'
-[org/gnome/desktop/interface]
-enable-hot-corners=false
-enable-animations=false
-EOF
-    dconf compile "$XDG_CONFIG_HOME/dconf/user" "$dir/settings"
+    . bench/gnome_session.sh
+    gnome_settings "$XDG_CONFIG_HOME" "$dir/settings" zandrel@zandrel.org zandrel-gnome45@zandrel.org zandrel-test@zandrel.org
     start gnome-shell --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor 1280x720
     shell=$started
     helper=(/usr/bin/python3 "$PWD/bench/gnome_helper.py")
     read -r display auth < <("${helper[@]}" harness 60) || skip "the harness did not answer in GNOME Shell $version"
     export DISPLAY=$display XAUTHORITY=$auth
     "${helper[@]}" served 20 || skip "the extension does not serve org.zandrel.Desktop on GNOME Shell $version (not made for it yet?)"
-    title="bench target"
-    start env GDK_BACKEND=wayland /usr/bin/python3 tests/gnome/target.py "$title" 400 300 /dev/null
-    "${helper[@]}" place "$title" 400 250 || skip "the target did not show"
-    # XWayland starts with the shell; its process is the one on our display.
-    xwayland=$(pgrep -x Xwayland -a | awk -v d="$DISPLAY" '{ for (i = 3; i <= NF; i++) if ($i == d) { print $1; exit } }')
-    server_pids=("$shell" ${xwayland:+"$xwayland"})
-    zandrel=("$build/zandrel")
-    rest() { "${helper[@]}" pointer 640 10; }
-    dodge() {
-        "${helper[@]}" place "$title" 400 250
-        rest
-        "${helper[@]}" latency "$title" "$1"
-    }
+    native_target "$shell" 640 10
     ;;
 kwin)
     [ -x /usr/bin/kwin_wayland ] || skip "kwin_wayland is not installed"
@@ -269,18 +300,7 @@ kwin)
     helper=(/usr/bin/python3 "$PWD/bench/kwin_helper.py" "$build/fake_input")
     wait_for 10 sh -c 'gdbus call -e -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.isScriptLoaded zandrel | grep -q true' ||
         skip "the script did not load in KWin $version"
-    title="bench target"
-    start env GDK_BACKEND=wayland /usr/bin/python3 tests/gnome/target.py "$title" 400 300 /dev/null
-    "${helper[@]}" place "$title" 400 250 || skip "the target did not show in KWin $version"
-    xwayland=$(pgrep -x Xwayland -a | awk -v d="$DISPLAY" '{ for (i = 3; i <= NF; i++) if ($i == d) { print $1; exit } }')
-    server_pids=("$kwin" ${xwayland:+"$xwayland"})
-    zandrel=("$build/zandrel")
-    rest() { "${helper[@]}" pointer 1200 650; }
-    dodge() {
-        "${helper[@]}" place "$title" 400 250
-        rest
-        "${helper[@]}" latency "$title" "$1"
-    }
+    native_target "$kwin" 1200 650
     ;;
 *)
     echo "unknown desktop $kind" >&2
@@ -288,6 +308,8 @@ kwin)
     ;;
 esac
 emit "label $label"
+group server "${server_pids[@]}"
+[ -n "$cg_root" ] || note "no control group can be made here: CPU of the threads alive at both ends of a run"
 waiter=${tools:-$build}/bench_wait
 [ -x "$waiter" ] || skip "no bench_wait in ${tools:-$build}"
 rest
@@ -303,7 +325,7 @@ stop() {
 
 # timed_start LOOK... -- COMMAND...: starts COMMAND in the background (as z)
 # and sets ms to the ms from exec until bench_wait LOOK saw its window, or to
-# nothing after 20 s without. bench_wait looks every millisecond.
+# nothing after 10 s without. bench_wait looks every millisecond.
 timed_start() {
     local look=() t0 t1
     while [ "$1" != -- ]; do look+=("$1"); shift; done
@@ -313,35 +335,38 @@ timed_start() {
     "$@" >>"$dir/zandrel.log" 2>&1 &
     z=$!
     pids+=("$z")
-    t1=$("$waiter" "${look[@]}" 20 2>>"$dir/wait.log") || return 0
+    t1=$("$waiter" "${look[@]}" 10 2>>"$dir/wait.log") || return 0
     ms=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
 }
 # The desktop's own processes' CPU per tick over a run.
 alone_us() {
     local s0 s1
-    s0=$(run_us "${server_pids[@]}")
+    s0=$(cpu_us server "${server_pids[@]}")
     sleep "$seconds"
-    s1=$(run_us "${server_pids[@]}")
+    s1=$(cpu_us server "${server_pids[@]}")
     echo $(((s1 - s0) / ticks))
 }
 # watched_us PID: its CPU per tick and the desktop's over a run, then its
 # memory: proportional and unique set sizes, and the peak resident size.
 watched_us() {
     local p0 p1 s0 s1
-    p0=$(run_us "$1")
-    s0=$(run_us "${server_pids[@]}")
+    p0=$(cpu_us "watcher-$1" "$1")
+    s0=$(cpu_us server "${server_pids[@]}")
     sleep "$seconds"
-    p1=$(run_us "$1")
-    s1=$(run_us "${server_pids[@]}")
+    p1=$(cpu_us "watcher-$1" "$1")
+    s1=$(cpu_us server "${server_pids[@]}")
     echo "$(((p1 - p0) / ticks)) $(((s1 - s0) / ticks))" \
         "$(awk '/^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { u += $2 } END { print p, u }' "/proc/$1/smaps_rollup")" \
         "$(awk '/^VmHWM:/ { print $2 }' "/proc/$1/status")"
 }
 
 # Start-up, in turns: with no title, to the dialog on screen; with the title,
-# to attached. The desktop rests between two starts (START_GAP seconds): KWin's
-# script lets a program that has just gone keep its place for a while, and a
-# start at once after the last one's exit waits for that.
+# to attached. The desktop rests between two starts, START_GAP seconds and a
+# random part of one more: KWin's script lets a program that has just gone keep
+# its place for a while, and a start at once after the last one's exit waits
+# for that; and a start that waits for something periodic (a heartbeat of 1 s)
+# comes at a moment of its period spread over the runs, not at the same one.
+pause() { sleep "$(awk -v g="$gap" -v r="$RANDOM" 'BEGIN { print g + (r % 1000) / 1000 }')"; }
 note "start-up, $starts runs of each"
 wait_for 10 no_zandrel
 # The first start on a fresh desktop, on its own: some desktops are slower to
@@ -351,12 +376,12 @@ if [ -n "$ms" ]; then
     emit "first_start $ms"
 else
     emit "first_start none"
-    note "the first dialog did not show within 20 s"
+    note "the first dialog did not show within 10 s"
 fi
 stop $z
 for _ in $(seq "$starts"); do
     for what in dialog attached; do
-        sleep "$gap"
+        pause
         if [ $what = dialog ]; then
             timed_start shown zandrel -- "${zandrel[@]}"
         else
@@ -376,6 +401,7 @@ for round in $(seq "$rounds"); do
     "${zandrel[@]}" "$title" >>"$dir/zandrel.log" 2>&1 &
     z=$!
     pids+=("$z")
+    group "watcher-$z" "$z"
     wait_for 20 attached || skip "Zandrel did not attach on $label"
     sleep "$settle"
     read -r tick server pss uss peak < <(watched_us $z)
@@ -389,7 +415,7 @@ done
 if [ -n "${floor:-}" ]; then
     note "the floor: $floor_label"
     for _ in $(seq "$starts"); do
-        sleep "$gap"
+        pause
         timed_start "${floor_look[@]}" -- "${floor_start[@]}"
         stop_floor $z
         [ -n "$ms" ] && emit "floor_start $ms"
@@ -399,6 +425,7 @@ if [ -n "${floor:-}" ]; then
     "${floor[@]}" "$title" >>"$dir/zandrel.log" 2>&1 &
     z=$!
     pids+=("$z")
+    group "watcher-$z" "$z"
     sleep "$settle"
     read -r tick server pss uss peak < <(watched_us $z)
     emit "floor_tick $tick $server $alone"

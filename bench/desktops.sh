@@ -11,7 +11,7 @@
 #                                      for the roots; without root they are skipped)
 #   NO_BUILD=1 bench/desktops.sh       measures the builds as they are
 #   DESKTOPS="x11 gnome kwin wine trixie:gnome trixie:kwin sid:gnome sid:kwin x11"
-#   ROUNDS=3 RUN_SECONDS=6 SETTLE=4 STARTS=5 DODGES=30 (passed on to bench/desktop.sh)
+#   ROUNDS=3 RUN_SECONDS=5 SETTLE=3 STARTS=5 DODGES=30 START_GAP=1.5 (passed on to bench/desktop.sh)
 #   PLOT_ONLY=1 bench/desktops.sh      the tables and the plot again from the last run
 # The builds: build-release (native, Release, with Debian's libbenchmark-dev for
 # bench_tick), build-win (cmake/mingw-w64.cmake) and build-bench-SUITE, made
@@ -61,7 +61,7 @@ fi
 mkdir -p "$out"
 rm -f "$out"/*.out
 pass=()
-for name in ROUNDS RUN_SECONDS SETTLE STARTS DODGES; do
+for name in ROUNDS RUN_SECONDS SETTLE STARTS DODGES START_GAP; do
     [ -n "${!name:-}" ] && pass+=(--env "$name=${!name}")
 done
 n=0
