@@ -144,6 +144,7 @@ native_target() {
     xwayland=$(pgrep -x Xwayland -a | awk -v d="$DISPLAY" '{ for (i = 3; i <= NF; i++) if ($i == d) { print $1; exit } }')
     server_pids=("$compositor" ${xwayland:+"$xwayland"})
     zandrel=("$build/zandrel")
+    bus_helper=1
     rest() { "${helper[@]}" pointer "${rest_at[@]}"; }
     dodge() {
         "${helper[@]}" place "$title" 400 250
@@ -403,10 +404,21 @@ for round in $(seq "$rounds"); do
     pids+=("$z")
     group "watcher-$z" "$z"
     wait_for 20 attached || skip "Zandrel did not attach on $label"
+    # On a desktop it talks to over the session bus, the messages to or from
+    # it, counted over the settling and the run (the counter's own coming and
+    # going on the bus falls outside the run).
+    counter=
+    if [ -n "${bus_helper:-}" ]; then
+        /usr/bin/python3 bench/gnome_helper.py messages "$z" $((settle + seconds + 1)) >"$dir/messages" 2>>"$dir/log" &
+        counter=$!
+    fi
     sleep "$settle"
     read -r tick server pss uss peak < <(watched_us $z)
     emit "tick $round $tick $server $alone"
     emit "mem $pss $uss $peak"
+    if [ -n "$counter" ]; then
+        wait "$counter" && emit "messages $(cat "$dir/messages") $((settle + seconds + 1))"
+    fi
     stop $z
 done
 
@@ -452,6 +464,7 @@ stop $z
 #   tick ROUND ZANDREL_US SERVER_US ALONE_US per 100 ms tick: Zandrel, the
 #                                           desktop's processes with it, and without
 #   mem PSS_KB USS_KB PEAK_RSS_KB           one per round
+#   messages N SECONDS                      bus messages to or from Zandrel in a round
 #   first_start MS|none                     the first start on the fresh desktop
 #   floor_label, floor_start, floor_tick, floor_mem: the same of the cheapest
 #                                           watcher, where there is one

@@ -1,7 +1,7 @@
 # The plot of bench/desktops.sh: each desktop's figures beside X11's, with the
 # goals as dashed lines. gnuplot -e "dat='PLOT_DAT'; png='OUT.png'" desktops.gp
 load dat.'.gp'
-set terminal pngcairo size 1400,900 font "DejaVu Sans,10"
+set terminal pngcairo size 1400,1050 font "DejaVu Sans,10"
 set output png
 set multiplot layout 2,2 title "Zandrel on each desktop, one run of bench/desktops.sh (medians; dashed: the goals against X11)"
 set style data histograms
@@ -9,7 +9,8 @@ set style histogram clustered gap 1
 set style fill solid 0.7 border -1
 set boxwidth 0.9
 set grid ytics
-set key top left
+set key below horizontal
+set bmargin 7
 set xtics scale 0 font ",9"
 
 set title "Start-up"

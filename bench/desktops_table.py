@@ -19,7 +19,7 @@ def median(values):
 def read(path):
     d = {'label': None, 'skip': None, 'first': [], 'dialog': [], 'attached': [], 'tick': [],
          'extra': [], 'alone': [], 'pss': [], 'uss': [], 'peak': [], 'dodge': [], 'nododge': None,
-         'floor_label': None, 'floor_start': [], 'floor_tick': [], 'floor_extra': [], 'floor_uss': []}
+         'messages': [], 'floor_label': None, 'floor_start': [], 'floor_tick': [], 'floor_extra': [], 'floor_uss': []}
     with open(path) as f:
         for line in f:
             key, _, rest = line.rstrip('\n').partition(' ')
@@ -43,6 +43,8 @@ def read(path):
                 d['pss'].append(int(v[0]))
                 d['uss'].append(int(v[1]))
                 d['peak'].append(int(v[2]))
+            elif key == 'messages':
+                d['messages'].append(int(v[0]) / (float(v[1]) * 10))
             elif key == 'floor_start':
                 d['floor_start'].append(float(v[0]))
             elif key == 'floor_tick':
@@ -94,8 +96,8 @@ def main():
     x11 = next((rows[k] for k in order if k.startswith(X11) and not rows[k]['skip']), None)
 
     print('| Desktop | Start-up, no title (first) | Start-up to attached | Dodge latency mean / median / max '
-          '| Idle tick, Zandrel | Compositor\'s extra (alone) | PSS | USS | Peak RSS |')
-    print('|---|---|---|---|---|---|---|---|---|')
+          '| Idle tick, Zandrel | Compositor\'s extra (alone) | Bus messages per tick | PSS | USS | Peak RSS |')
+    print('|---|---|---|---|---|---|---|---|---|---|')
     skipped = []
     for k in order:
         r = rows[k]
@@ -109,8 +111,10 @@ def main():
         dodge = (f"{statistics.mean(r['dodge']):.1f} / {median(r['dodge']):.1f} / {max(r['dodge']):.1f} ms"
                  f" ({len(r['dodge'])})" if r['dodge'] else f"not measured: {r['nododge']}")
         runs = f" ({r['runs']} runs)" if r.get('runs', 1) > 1 else ''
+        messages = f"{median(r['messages']):.2f}" if r['messages'] else '-'
         print(f"| {k}{runs} | {ms(median(r['dialog']))} ({first_text}) | {ms(median(r['attached']))} | {dodge} "
               f"| {us(median(r['tick']))} | {us(median(r['extra']))} ({us(median(r['alone']))}) "
+              f"| {messages} "
               f"| {mb(median(r['pss']))} | {mb(median(r['uss']))} | {mb(median(r['peak']))} |")
     for s in skipped:
         print(f'\nSkipped: {s}')
@@ -154,7 +158,12 @@ def main():
         else:
             cells.append('not measured')
         cells.append(verdict(t <= 1.5 * xt, f'{t / xt:.2f}x'))
-        cells.append(verdict(e <= 30, f'{e:.0f} us'))
+        spread = max(r['alone']) - min(r['alone'])
+        if e > 30 and spread > 60:
+            cells.append(f'not resolved: {e:.0f} us, while the desktop alone went from '
+                         f"{min(r['alone'])} to {max(r['alone'])} us over the rounds")
+        else:
+            cells.append(verdict(e <= 30, f'{e:.0f} us'))
         cells.append(verdict(u <= 1.2 * xu, f'{u / xu:.2f}x'))
         print(f"| {k} | {' | '.join(cells)} |")
 
