@@ -158,10 +158,10 @@ def main():
         else:
             cells.append('not measured')
         cells.append(verdict(t <= 1.5 * xt, f'{t / xt:.2f}x'))
-        spread = max(r['alone']) - min(r['alone'])
-        if e > 30 and spread > 60:
-            cells.append(f'not resolved: {e:.0f} us, while the desktop alone went from '
-                         f"{min(r['alone'])} to {max(r['alone'])} us over the rounds")
+        # A figure whose rounds differ by more than twice the goal says nothing of it.
+        if e > 30 and max(r['extra']) - min(r['extra']) > 60:
+            cells.append(f"not resolved: {e:.0f} us, {min(r['extra'])} to {max(r['extra'])} us "
+                         'over the rounds')
         else:
             cells.append(verdict(e <= 30, f'{e:.0f} us'))
         cells.append(verdict(u <= 1.2 * xu, f'{u / xu:.2f}x'))
