@@ -394,15 +394,20 @@ for _ in $(seq "$starts"); do
     done
 done
 
+# watcher COMMAND...: COMMAND in the background (as z), its CPU counted from now on.
+watcher() {
+    "$@" >>"$dir/zandrel.log" 2>&1 &
+    z=$!
+    pids+=("$z")
+    group "watcher-$z" "$z"
+}
+
 # Idle ticks, in rounds: the desktop alone, then Zandrel watching.
 note "idle ticks, $rounds rounds of $seconds s"
 for round in $(seq "$rounds"); do
     sleep "$settle"
     alone=$(alone_us)
-    "${zandrel[@]}" "$title" >>"$dir/zandrel.log" 2>&1 &
-    z=$!
-    pids+=("$z")
-    group "watcher-$z" "$z"
+    watcher "${zandrel[@]}" "$title"
     wait_for 20 attached || skip "Zandrel did not attach on $label"
     # On a desktop it talks to over the session bus, the messages to or from
     # it, counted over the settling and the run (the counter's own coming and
@@ -434,10 +439,7 @@ if [ -n "${floor:-}" ]; then
     done
     sleep "$settle"
     alone=$(alone_us)
-    "${floor[@]}" "$title" >>"$dir/zandrel.log" 2>&1 &
-    z=$!
-    pids+=("$z")
-    group "watcher-$z" "$z"
+    watcher "${floor[@]}" "$title"
     sleep "$settle"
     read -r tick server pss uss peak < <(watched_us $z)
     emit "floor_tick $tick $server $alone"
