@@ -21,6 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/x11.sh
 . bench/x11.sh
+# shellcheck source=bench/gnome_session.sh
+. bench/gnome_session.sh
 build=${1:-build-release}
 bench=$build/bench_tick
 [ -x "$build/zandrel" ] && [ -x "$bench" ] || { echo "build $build first (Release, with X11 and GNOME)"; exit 1; }
@@ -91,16 +93,7 @@ start_shell() {
     sed "s|@ZANDREL_EXECUTABLE@|$zandrel|" "$from/gnome-shell/zandrel@zandrel.org/metadata.json.in" \
         >"$ext/zandrel@zandrel.org/metadata.json"
     cp -r tests/gnome/extension "$ext/zandrel-test@zandrel.org"
-    cat >"$d/settings/00-bench" <<EOF
-[org/gnome/shell]
-enabled-extensions=['zandrel@zandrel.org', 'zandrel-test@zandrel.org']
-disable-user-extensions=false
-welcome-dialog-last-shown-version='999'
-[org/gnome/desktop/interface]
-enable-hot-corners=false
-enable-animations=false
-EOF
-    dconf compile "$d/config/dconf/user" "$d/settings"
+    gnome_settings "$d/config" "$d/settings" zandrel@zandrel.org zandrel-test@zandrel.org
     start_in "$tag" gnome-shell --headless --wayland --wayland-display="zandrel-bench-$tag-$$" \
         --virtual-monitor 1280x720 >"$d/shell.log" 2>&1 &
     shell_pid[$tag]=$!

@@ -3,6 +3,9 @@
 # through the test harness's extension (org.zandrel.Test) on the session bus.
 #   gnome_helper.py ready                  waits for the shell and both extensions,
 #                                          then prints XWayland's DISPLAY and XAUTHORITY
+#   gnome_helper.py harness SECONDS        waits that long at most for the shell and the
+#                                          harness, then prints DISPLAY and XAUTHORITY
+#   gnome_helper.py served SECONDS         waits that long at most for org.zandrel.Desktop
 #   gnome_helper.py crowd N                N small native windows, until SIGTERM
 #   gnome_helper.py shown TITLE            waits until a window TITLE has shown
 #   gnome_helper.py place TITLE X Y        its frame's top-left corner at X,Y
@@ -56,12 +59,17 @@ def frame(conn, title):
     return rect if found else None, minimized
 
 
+def harness_up(conn, seconds):
+    return eventually(lambda: call(conn, 'Setup', reply='(ssb)')[2], seconds)
+
+
+def served(conn, seconds):
+    return eventually(lambda: call(conn, 'NameHasOwner', ('(s)', ('org.zandrel.Desktop',)), '(b)',
+                                   DBUS)[0], seconds)
+
+
 def ready(conn):
-    def up():
-        _display, _auth, done = call(conn, 'Setup', reply='(ssb)')
-        has, = call(conn, 'NameHasOwner', ('(s)', ('org.zandrel.Desktop',)), '(b)', DBUS)
-        return done and has
-    return eventually(up, 60)
+    return harness_up(conn, 60) and served(conn, 60)
 
 
 def crowd(count):
@@ -160,11 +168,13 @@ def main():
         crowd(int(args[0]))
         return 0
     conn = bus()
-    if what == 'ready':
-        ok = ready(conn)
+    if what in ('ready', 'harness'):
+        ok = ready(conn) if what == 'ready' else harness_up(conn, float(args[0]))
         if ok:
             display, xauthority, _ = call(conn, 'Setup', reply='(ssb)')
             print(display, xauthority)
+    elif what == 'served':
+        ok = served(conn, float(args[0]))
     elif what == 'shown':
         ok = eventually(lambda: call(conn, 'HasShown', ('(s)', (args[0],)), '(b)')[0], 60)
     elif what == 'place':
