@@ -561,10 +561,12 @@ void X11Desktop::on_map(const xcb_map_notify_event_t* ev)
 {
     if (Ours* o = ours(ev->window)) {
         o->origin_valid = false;
-        // A window that shows is in the Normal state, whatever the window
-        // manager wrote while it took it in.
+        // Mapped while its state reads Normal, it is shown: mutter 48 on X11
+        // writes Normal, Iconic and Normal again before the server maps it.
+        // Mapped before its state does (mutter 48 under XWayland maps it and
+        // then writes Iconic for a few ms), the first Normal read counts.
         o->viewable = true;
-        if (o->shown == ShowState::normal) o->seen_normal = true;
+        if (o->shown == ShowState::normal && o->last_normal) o->seen_normal = true;
         return;
     }
     // (A window manager gives a window that is mapped again a new frame: the

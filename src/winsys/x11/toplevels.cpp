@@ -205,6 +205,7 @@ void X11Desktop::withdraw(xcb_window_t w, Ours& o)
                    reinterpret_cast<const char*>(&ev));
     o.mapped = false;
     o.viewable = false;
+    o.last_normal = false;
     o.frame = 0;
 }
 
@@ -294,6 +295,7 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
         ++writes;
     }
     const bool iconic = (s->has_wm_state && s->wm_state == kIconicState) || s->hidden;
+    o.last_normal = s->has_wm_state && s->wm_state == kNormalState;
     const bool maximized = s->maximized_vert && s->maximized_horz;
     Event e;
     e.window = w;

@@ -193,6 +193,8 @@ struct Ours {
     // The server has mapped it (MapNotify) since we last unmapped it: only then
     // is a Normal state the window shown, not the window manager taking it in.
     bool viewable = false;
+    // WM_STATE was Normal when it was last read.
+    bool last_normal = false;
     // A window mapped to start iconic under a window manager that shows it
     // first is starting until this time, or until the window manager answers
     // the second request to iconify it: a Normal state meanwhile is its start,
