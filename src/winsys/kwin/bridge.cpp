@@ -249,7 +249,10 @@ GDBusMessage* Bridge::filter(GDBusConnection*, GDBusMessage* message, gboolean i
     }
     if (type == G_DBUS_MESSAGE_TYPE_SIGNAL && is(path, kAccelPath) && is(iface, kAccelInterface) &&
         is(sender, shared.accel_owner.c_str())) {
-        if (is(member, "globalShortcutPressed")) shared.on_shortcut(message, true);
+        // Plasma 6.7 tells a key held since before we took it only by its
+        // repeats: a repeat says as well as a press that the key is down.
+        if (is(member, "globalShortcutPressed") || is(member, "globalShortcutRepeated"))
+            shared.on_shortcut(message, true);
         if (is(member, "globalShortcutReleased")) shared.on_shortcut(message, false);
     }
     return message;
