@@ -1,7 +1,7 @@
 // The real zandrel binary on a headless KWin under Wayland, with native
 // Wayland targets: the scenarios of every compositor (compositor/scenarios.h),
-// and what is KWin's own: the work area and the second output, and a
-// stranger on our bus name refused.
+// and what is KWin's own: the work area and the second output, F7 held since
+// before zandrel took it, and a stranger on our bus name refused.
 #include "compositor/scenarios.h"
 #include "kwin/kwin_fixture.h"
 
@@ -32,6 +32,25 @@ TEST_F(Kde, OnTopWorkAreaAndTheSecondMonitor)
     EXPECT_TRUE(dodges_through(name, start.rect,
                                {at({x, y}, start.rect),
                                 at({x, y + h - start.rect.height()}, start.rect)}));
+    park();
+    zandrel.signal(SIGTERM);
+    EXPECT_EQ(zandrel.wait_exit(), 0);
+}
+
+// F7 pressed before zandrel took it and held on: once zandrel has the key,
+// the held F7 picks the window under the pointer as a fresh press does.
+TEST_F(Kde, F7HeldSinceBeforeZandrelTookItPicks)
+{
+    const std::string name = title("Gtk held f7");
+    const Frame start = start_gtk(name, kHome);
+    ASSERT_TRUE(start.found);
+    hold(kPickKey);
+    Process& zandrel = start_zandrel({});
+    ASSERT_TRUE(shown_dialog()) << log();
+    ASSERT_TRUE(eventually([&] { return f7_taken(); }));
+    pointer_to({center(start.rect).x, start.rect.top + 15});
+    EXPECT_TRUE(eventually([&] { return attached_to(name); })) << log();
+    release(kPickKey);
     park();
     zandrel.signal(SIGTERM);
     EXPECT_EQ(zandrel.wait_exit(), 0);

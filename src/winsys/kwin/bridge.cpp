@@ -208,7 +208,11 @@ struct Bridge::Shared {
             held = call;
     }
 
-    void on_shortcut(GDBusMessage* signal, bool down)
+    // Plasma 6.7 tells F7 held since before we took it by its repeats alone:
+    // a repeat says as well as a press that F7 is down. Not so for CTRL,
+    // whose release Plasma 6 tells at its press: a repeat after that would
+    // leave CTRL down with no release to follow.
+    void on_shortcut(GDBusMessage* signal, bool down, bool repeat = false)
     {
         GVariant* body = g_dbus_message_get_body(signal);
         if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ssx)"))) return;
@@ -218,7 +222,7 @@ struct Bridge::Shared {
         if (std::strcmp(component, "zandrel") != 0) return;
         std::lock_guard<std::mutex> guard(lock);
         if (std::strcmp(action, "pick") == 0) pick_down = down;
-        if (std::strcmp(action, "ctrl") == 0) ctrl_down = down;
+        if (std::strcmp(action, "ctrl") == 0 && !repeat) ctrl_down = down;
     }
 };
 
@@ -250,6 +254,7 @@ GDBusMessage* Bridge::filter(GDBusConnection*, GDBusMessage* message, gboolean i
     if (type == G_DBUS_MESSAGE_TYPE_SIGNAL && is(path, kAccelPath) && is(iface, kAccelInterface) &&
         is(sender, shared.accel_owner.c_str())) {
         if (is(member, "globalShortcutPressed")) shared.on_shortcut(message, true);
+        if (is(member, "globalShortcutRepeated")) shared.on_shortcut(message, true, true);
         if (is(member, "globalShortcutReleased")) shared.on_shortcut(message, false);
     }
     return message;

@@ -4,8 +4,8 @@
 // The bridge answers those calls on GDBus's own thread, through a filter on
 // our connection (no main loop runs in this process), keeps what the script
 // last said, and holds the newest Tick's reply so that a command queued by the
-// program goes out at once. It also reads kglobalaccel's press and release
-// signals for our shortcuts.
+// program goes out at once. It also reads kglobalaccel's press, repeat and
+// release signals for our shortcuts.
 #pragma once
 
 #include <gio/gio.h>
