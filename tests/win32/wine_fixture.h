@@ -81,7 +81,7 @@ protected:
     {
         // Every question and change of a wine program goes through wineserver,
         // which a loaded machine can keep waiting for seconds.
-        default_wait_ms() = 15000;
+        default_wait_ms() = std::max(default_wait_ms(), 15000);
         m_server = std::make_unique<XServer>(Wm::openbox);
         XT_REQUIRE_SERVER(*m_server);
         const std::string pristine = pristine_prefix(x().display(), x().home());

@@ -123,10 +123,16 @@ inline std::vector<Wm> desktop_window_managers()
 
 // Calls `condition` every 20 ms until it holds or `timeout_ms` has passed.
 // How long a condition is waited for unless the caller says: a test binary
-// whose programs answer through more layers (wine's server) waits longer.
+// whose programs answer through more layers (wine's server) waits longer, and
+// so does a run that ZANDREL_WAIT_MS says is crowded (the roots, where a whole
+// suite of window managers runs beside the rest).
 inline int& default_wait_ms()
 {
-    static int ms = 5000;
+    static int ms = [] {
+        const char* env = std::getenv("ZANDREL_WAIT_MS");
+        const int given = env ? std::atoi(env) : 0;
+        return given > 0 ? given : 5000;
+    }();
     return ms;
 }
 

@@ -320,7 +320,12 @@ void X11Desktop::read_our_state(xcb_window_t w, Ours& o)
             flush();
         }
     } else if (o.shown == ShowState::normal) {
-        if (iconic && !o.seen_iconic && o.seen_normal) {
+        // Where the window manager says it marks minimised windows hidden, it
+        // is that mark which tells a minimise: mutter 48 under XWayland writes
+        // WM_STATE Iconic for a few ms while it takes a shown window in, and
+        // marks nothing.
+        const bool minimised = m_wm.state_hidden ? s->hidden : iconic;
+        if (minimised && !o.seen_iconic && o.seen_normal) {
             o.seen_iconic = true;
             e.type = Event::Type::minimize_request;
             queue_event(e);

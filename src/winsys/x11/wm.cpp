@@ -57,6 +57,7 @@ void X11Desktop::detect_wm()
         if (atom == m_ewmh._NET_ACTIVE_WINDOW) m_wm.active_window = true;
         if (atom == m_ewmh._NET_CLIENT_LIST) m_wm.client_list = true;
         if (atom == m_ewmh._NET_CLIENT_LIST_STACKING) m_wm.client_list_stacking = true;
+        if (atom == m_ewmh._NET_WM_STATE_HIDDEN) m_wm.state_hidden = true;
         if (atom == m_ewmh._NET_WM_ACTION_MINIMIZE) m_wm.minimize = true;
     }
     // A window manager without a minimised state took over while one of ours

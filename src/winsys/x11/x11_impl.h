@@ -85,6 +85,7 @@ struct WmSupport {
     bool active_window = false;
     bool client_list = false;
     bool client_list_stacking = false;
+    bool state_hidden = false;  // it marks minimised windows _NET_WM_STATE_HIDDEN
     // _NET_WM_ACTION_MINIMIZE: it can show a window minimised. A tiling window
     // manager (i3) lists no such action: it shows every window it manages.
     bool minimize = false;
