@@ -31,6 +31,11 @@ inline std::string make_session_dir(const std::string& name,
     fs::remove_all(dir);
     for (const char* sub : folders) fs::create_directories(dir + "/" + sub);
     fs::permissions(dir + "/run", fs::perms::owner_all);
+    // XWayland puts its socket there, and a machine on which no X server has
+    // run yet may have no such folder.
+    std::error_code ec;
+    if (fs::create_directories("/tmp/.X11-unix", ec))
+        fs::permissions("/tmp/.X11-unix", fs::perms::all | fs::perms::sticky_bit, ec);
     return dir;
 }
 
@@ -61,16 +66,19 @@ inline std::vector<std::string> session_env(const std::string& dir,
 }
 
 // The private system and session buses, as dbus-daemons whose logs are in
-// `dir`; false if their sockets did not come.
-inline bool start_buses(const std::string& dir, std::vector<Process>& buses)
+// `dir`, in the session's environment `env`, which what they start (dconf's
+// writer, KDE's daemons) inherits: a setting written goes to the session's
+// HOME, never the test's. False if their sockets did not come.
+inline bool start_buses(const std::string& dir, std::vector<Process>& buses,
+                        const std::vector<std::string>& env)
 {
     namespace fs = std::filesystem;
     buses.push_back(
         Process({"dbus-daemon", "--session", "--nofork", "--address=" + system_bus(dir)}, "",
-                dir + "/system.log"));
+                dir + "/system.log", env));
     buses.push_back(
         Process({"dbus-daemon", "--session", "--nofork", "--address=" + session_bus(dir)}, "",
-                dir + "/session.log"));
+                dir + "/session.log", env));
     return xt::eventually(
         [&] { return fs::exists(dir + "/session.bus") && fs::exists(dir + "/system.bus"); });
 }

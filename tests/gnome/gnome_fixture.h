@@ -401,7 +401,7 @@ private:
         m_env = ct::session_env(m_dir, "zandrel-" + std::to_string(getpid()),
                                 {"XDG_CURRENT_DESKTOP=GNOME", "XDG_SESSION_DESKTOP=gnome"});
         // No system bus answers without one of our own, and gnome-shell ends at start.
-        if (!ct::start_buses(m_dir, m_buses)) {
+        if (!ct::start_buses(m_dir, m_buses, m_env)) {
             m_failure = "the private D-Bus daemons did not start";
             return;
         }

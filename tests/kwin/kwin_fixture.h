@@ -260,7 +260,7 @@ var workspace527 = !v6 ? workspace : new Proxy({}, {
             {"XDG_CURRENT_DESKTOP=KDE", "XDG_SESSION_DESKTOP=KDE", "KDE_FULL_SESSION=true",
              "KDE_SESSION_VERSION=" + std::to_string(m_version),
              "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
-        if (!ct::start_buses(m_dir, m_buses)) {
+        if (!ct::start_buses(m_dir, m_buses, m_env)) {
             m_failure = "the private D-Bus daemons did not start";
             return;
         }
