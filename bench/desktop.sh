@@ -238,28 +238,22 @@ gnome)
     done
     cp "$build/gnome-shell/zandrel@zandrel.org/extension.js" "$ext/zandrel@zandrel.org/"
     cp gnome-shell/extension.js gnome-shell/service.js "$ext/zandrel-gnome45@zandrel.org/"
-    # The tests' harness (hands and eyes in the Shell), as a module for GNOME 45
-    # and later, its seat found through the stage where Clutter no longer has a
-    # default backend (GNOME 50 and later).
-    mkdir -p "$ext/zandrel-test@zandrel.org"
+    # The tests' harness (hands and eyes in the Shell): the module as it is for
+    # GNOME 45 and later, the legacy script the build makes of it for 43 and 44.
     if [ "$major" -ge 45 ]; then
-        sed -e "s|^const { Clutter, Gio, GLib, Meta, Shell } = imports.gi;|import Clutter from 'gi://Clutter'; import Gio from 'gi://Gio'; import GLib from 'gi://GLib'; import Meta from 'gi://Meta'; import Shell from 'gi://Shell';|" \
-            -e "s|^const Main = imports.ui.main;|import * as Main from 'resource:///org/gnome/shell/ui/main.js';|" \
-            -e 's|Clutter.get_default_backend()|(global.stage.context?.get_backend() ?? Clutter.get_default_backend())|' \
-            -e '/^class Extension {/,$d' tests/gnome/extension/extension.js >"$ext/zandrel-test@zandrel.org/extension.js"
-        cat >>"$ext/zandrel-test@zandrel.org/extension.js" <<'EOF'
-export default class HarnessExtension {
-    enable() { this._harness = new Harness(); }
-    disable() { this._harness.destroy(); this._harness = null; }
-}
-EOF
+        harness=zandrel-test45@zandrel.org
+        mkdir -p "$ext/$harness"
+        cp tests/gnome/extension/extension.js tests/gnome/extension/harness.js "$ext/$harness/"
+        meta=tests/gnome/extension/metadata.json
     else
-        cp tests/gnome/extension/extension.js "$ext/zandrel-test@zandrel.org/"
+        harness=zandrel-test@zandrel.org
+        mkdir -p "$ext/$harness"
+        cp "$build/tests/gnome/$harness/extension.js" "$ext/$harness/"
+        meta=tests/gnome/extension/legacy/metadata.json
     fi
-    sed "s|\"shell-version\": \[.*\]|\"shell-version\": [\"$major\"]|" tests/gnome/extension/metadata.json \
-        >"$ext/zandrel-test@zandrel.org/metadata.json"
+    sed "s|\"shell-version\": \[.*\]|\"shell-version\": [\"$major\"]|" "$meta" >"$ext/$harness/metadata.json"
     . bench/gnome_session.sh
-    gnome_settings "$XDG_CONFIG_HOME" "$dir/settings" zandrel@zandrel.org zandrel-gnome45@zandrel.org zandrel-test@zandrel.org
+    gnome_settings "$XDG_CONFIG_HOME" "$dir/settings" zandrel@zandrel.org zandrel-gnome45@zandrel.org "$harness"
     start gnome-shell --headless --wayland --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor 1280x720
     shell=$started
     helper=(/usr/bin/python3 "$PWD/bench/gnome_helper.py")

@@ -44,7 +44,7 @@ suites() { printf '%s\n' $desktops | awk -F: 'NF == 2 { print $1 }' | sort -u; }
 if [ -z "${NO_BUILD:-}" ]; then
     echo "== Building (Release) ==" >&2
     [ -f $host/CMakeCache.txt ] || cmake -S . -B $host -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build $host -j6 --target zandrel bench_tick bench_wait fake_input gnome_shell_extension >/dev/null
+    cmake --build $host -j6 --target zandrel bench_tick bench_wait fake_input gnome_shell_extension gnome_test_extension >/dev/null
     if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
         [ -f $win/CMakeCache.txt ] ||
             cmake -S . -B $win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -54,7 +54,7 @@ if [ -z "${NO_BUILD:-}" ]; then
         root_ready "$suite" || continue
         scripts/root.sh run "$suite" desktop --bind "$PWD" -- bash -c "cd '$PWD' &&
             { [ -f build-bench-$suite/CMakeCache.txt ] || cmake -S . -B build-bench-$suite -DCMAKE_BUILD_TYPE=Release >/dev/null; } &&
-            cmake --build build-bench-$suite -j6 --target zandrel bench_wait fake_input gnome_shell_extension >/dev/null"
+            cmake --build build-bench-$suite -j6 --target zandrel bench_wait fake_input gnome_shell_extension gnome_test_extension >/dev/null"
     done
 fi
 

@@ -66,8 +66,12 @@ function(zandrel_root_x11_tests suite)
   set(inner ${root_sh} run ${suite} x11wine ${binds} --env ZANDREL_REQUIRE_SERVERS=1 --env ZANDREL_WAIT_MS=15000 -- unshare --net
             ctest --test-dir ${root_build} --output-on-failure --no-tests=error)
   if(ZANDREL_WIN32_DIR)
-    # Each wine test counts as three processors inside as well.
-    add_test(NAME root-${suite}-win32 COMMAND ${inner} -L win32 -j 9)
+    # Each wine test counts as three processors inside as well: three at once,
+    # or as many as the processors this run may use allow (one on two).
+    add_test(NAME root-${suite}-win32
+             COMMAND ${root_sh} run ${suite} x11wine ${binds} --env ZANDREL_REQUIRE_SERVERS=1
+                     --env ZANDREL_WAIT_MS=15000 -- unshare --net sh -c
+                     "n=$(nproc); [ $n -le 9 ] || n=9; exec ctest --test-dir ${root_build} --output-on-failure --no-tests=error -L win32 -j $n")
     set_tests_properties(root-${suite}-win32 PROPERTIES
       FIXTURES_REQUIRED ${fixture} LABELS "root-${suite};win32" PROCESSORS 9 TIMEOUT 900)
   endif()
