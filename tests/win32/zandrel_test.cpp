@@ -4,6 +4,9 @@
 // child window, always on top with its question at close, every way of
 // closing putting the target back, the dialog at 96 and 192 dpi, and --help.
 // Also the GDI painter's own test program.
+#include <functional>
+#include <initializer_list>
+
 #include "win32/wine_fixture.h"
 
 namespace {
@@ -12,7 +15,24 @@ using namespace wt;
 
 const Rect kHome{330, 200, 530, 350};  // the target's rectangle at start
 
-class Win32 : public WineTest {};
+class Win32 : public WineTest {
+protected:
+    // The pointer into the target, from `from`, once for each of `corners`: the
+    // target lands exactly on each in turn, and `each` checks more there.
+    void dodges_through(xcb_window_t target, Rect from, std::initializer_list<Rect> corners,
+                        const std::function<void(const Rect&)>& each = {})
+    {
+        for (const Rect& corner : corners) {
+            pointer_to(center(from));
+            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
+                << testing::PrintToString(x().seen(target).outer) << " instead of "
+                << testing::PrintToString(corner);
+            if (each) each(corner);
+            from = corner;
+        }
+        pointer_away();
+    }
+};
 
 TEST_F(Win32, GdiPainterTestsPass)
 {
@@ -46,17 +66,9 @@ TEST_F(Win32, CommandLineAttachFoldsAndTheTargetCyclesTheCorners)
                   std::string::npos);
 
         const int w = kHome.width(), h = kHome.height();
-        const Rect corners[] = {at(0, 0, kHome), at(0, kScreenH - h, kHome),
-                                at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)};
-        Rect from = kHome;
-        for (const Rect& corner : corners) {
-            pointer_to(center(from));
-            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
-                << testing::PrintToString(x().seen(target).outer) << " instead of "
-                << testing::PrintToString(corner);
-            from = corner;
-        }
-        pointer_away();
+        dodges_through(target, kHome,
+                       {at(0, 0, kHome), at(0, kScreenH - h, kHome),
+                        at(kScreenW - w, kScreenH - h, kHome), at(kScreenW - w, 0, kHome)});
 
         EXPECT_TRUE(restore_from_icon());
         x().request_close(dialog());
@@ -257,17 +269,9 @@ TEST_F(Win32, WorkAreaCornersLeaveAPanelFree)
         ASSERT_TRUE(eventually([&] { return attached_to("Above The Panel"); }, 20000)) << log();
         ASSERT_TRUE(eventually([&] { return folded(); }));
         const int w = kHome.width(), h = kHome.height();
-        const Rect corners[] = {at(0, 0, kHome), at(0, row.bottom - h, kHome),
-                                at(kScreenW - w, row.bottom - h, kHome)};
-        Rect from = kHome;
-        for (const Rect& corner : corners) {
-            pointer_to(center(from));
-            EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
-                << testing::PrintToString(x().seen(target).outer) << " instead of "
-                << testing::PrintToString(corner);
-            from = corner;
-        }
-        pointer_away();
+        dodges_through(target, kHome,
+                       {at(0, 0, kHome), at(0, row.bottom - h, kHome),
+                        at(kScreenW - w, row.bottom - h, kHome)});
         x().request_close(icon());
         EXPECT_EQ(z.wait_exit(10000), 0) << log();
         EXPECT_TRUE(eventually([&] { return x().shown_at(target, kHome); }));
@@ -296,21 +300,14 @@ TEST_F(Win32, AtTwiceTheDpiATargetUnawareOfItDodgesToTheScreensCorners)
     ASSERT_TRUE(eventually([&] { return folded(); }));
 
     const int w = home.width(), h = home.height();
-    const Rect corners[] = {at(0, 0, home), at(0, kScreenH - h, home),
-                            at(kScreenW - w, kScreenH - h, home), at(kScreenW - w, 0, home)};
-    Rect from = home;
-    for (const Rect& corner : corners) {
-        pointer_to(center(from));
-        EXPECT_TRUE(eventually([&] { return x().seen(target).outer == corner; }))
-            << testing::PrintToString(x().seen(target).outer) << " instead of "
-            << testing::PrintToString(corner) << " for a target at "
-            << testing::PrintToString(home);
-        if (const auto frame = target_frame()) {
-            EXPECT_EQ(*frame, corner) << "DWM's frame";
-        }
-        from = corner;
-    }
-    pointer_away();
+    dodges_through(target, home,
+                   {at(0, 0, home), at(0, kScreenH - h, home), at(kScreenW - w, kScreenH - h, home),
+                    at(kScreenW - w, 0, home)},
+                   [&](const Rect& corner) {
+                       if (const auto frame = target_frame()) {
+                           EXPECT_EQ(*frame, corner) << "DWM's frame";
+                       }
+                   });
 
     x().request_close(icon());
     EXPECT_EQ(z.wait_exit(10000), 0) << log();
