@@ -51,6 +51,7 @@ cleanup() {
         while read -r p; do echo "$p" >"$cg_root/cgroup.procs"; done <"$g/cgroup.procs" 2>/dev/null || true
         rmdir "$g" 2>/dev/null || true
     done
+    [ ! -s "$dir/tell.pid" ] || kill "$(cat "$dir/tell.pid")" 2>/dev/null || true
     [ -n "${KEEP:-}" ] || rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -280,8 +281,9 @@ kwin)
     cp -r kwin-script/metadata.json kwin-script/contents "$script/"
     printf '[Plugins]\nzandrelEnabled=true\n' >"$XDG_CONFIG_HOME/kwinrc"
     # KWin starts this once XWayland is up and hands it DISPLAY and XAUTHORITY.
-    printf '#!/bin/sh\nprintf "%%s %%s\\n" "$DISPLAY" "$XAUTHORITY" >%s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
-        "$dir" "$dir" "$dir" >"$dir/bin/tell"
+    # It then waits in a session of its own, out of KWin's group: its pid is kept for the cleanup.
+    printf '#!/bin/sh\necho $$ >%s/tell.pid\nprintf "%%s %%s\\n" "$DISPLAY" "$XAUTHORITY" >%s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
+        "$dir" "$dir" "$dir" "$dir" >"$dir/bin/tell"
     chmod +x "$dir/bin/tell"
     extra=()
     [ "$major" -lt 6 ] && extra=(--no-kactivities)

@@ -33,6 +33,7 @@ pids=()
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill -KILL -- "-$p" 2>/dev/null || kill -KILL "$p" 2>/dev/null || true; done
+    [ ! -s "$dir/tell.pid" ] || kill "$(cat "$dir/tell.pid")" 2>/dev/null || true
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -91,8 +92,9 @@ cp /usr/bin/kwin_wayland "$dir/bin/kwin_wayland"
 # The copy runs where the installed binary, with its file capability, may not.
 kwin_major=$("$dir/bin/kwin_wayland" --version 2>/dev/null | awk '{ split($2, v, "."); print v[1] }')
 export KDE_SESSION_VERSION=${kwin_major:-5}
-printf '#!/bin/sh\necho "$DISPLAY" > %s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
-    "$dir" "$dir" "$dir" >"$dir/bin/tell"
+# It then waits in a session of its own, out of KWin's group: its pid is kept for the cleanup.
+printf '#!/bin/sh\necho $$ >%s/tell.pid\necho "$DISPLAY" > %s/display.tmp && mv %s/display.tmp %s/display\nexec sleep 1000000\n' \
+    "$dir" "$dir" "$dir" "$dir" >"$dir/bin/tell"
 chmod +x "$dir/bin/tell"
 start "$dir/bin/kwin_wayland" --virtual --xwayland --socket "$WAYLAND_DISPLAY" --width 1280 --height 720 \
     --output-count 2 --no-lockscreen --no-kactivities "$dir/bin/tell"
